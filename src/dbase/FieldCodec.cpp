@@ -1,0 +1,202 @@
+#include "dbase/FieldCodec.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "dbase/DatabaseError.h"
+
+namespace dbase {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  const size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+DatabaseError FieldFault(const FieldDef& field, const std::string& fault) {
+  return DatabaseError("field " + field.name + ": " + fault);
+}
+
+void Store(const FieldDef& field, std::string_view bytes, char* record) {
+  char* out = record + field.offset;
+  const size_t n = std::min(bytes.size(), static_cast<size_t>(field.width));
+  std::memcpy(out, bytes.data(), n);
+  std::memset(out + n, ' ', static_cast<size_t>(field.width) - n);
+}
+
+}  // namespace
+
+FieldDef MakeFieldDef(std::string name, FieldKind kind, int width) {
+  FieldDef f;
+  f.name = std::move(name);
+  switch (kind) {
+    case FieldKind::kCharacter: f.type = 'C'; f.width = width; break;
+    case FieldKind::kInteger: f.type = 'N'; f.width = 11; break;
+    case FieldKind::kFloat: f.type = 'N'; f.width = 20; f.decimals = 4; break;
+    case FieldKind::kDate: f.type = 'D'; f.width = 8; break;
+  }
+  return f;
+}
+
+bool IsBlankField(const FieldDef& field, const char* record) {
+  return RawField(field, record).find_first_not_of(' ') == std::string_view::npos;
+}
+
+bool ParseNumber(std::string_view text, double* value) {
+  text = Trim(text);
+  if (text.empty()) return false;
+  if (text.front() == '+') text.remove_prefix(1);
+  // from_chars takes no leading '+'; it does take ".5" and "5.".
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v,
+                                   std::chars_format::fixed | std::chars_format::scientific);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+Value DecodeField(const FieldDef& field, const char* record) {
+  const std::string_view raw = RawField(field, record);
+  switch (field.type) {
+    case 'N':
+    case 'F': {
+      double v = 0;
+      if (!ParseNumber(raw, &v)) v = 0;
+      return Value::Number(v);
+    }
+    case 'D': {
+      int32_t jdn = 0;
+      if (!DtosToDate(raw, &jdn)) jdn = 0;
+      return Value::Date(jdn);
+    }
+    case 'L': {
+      const char c = raw.empty() ? ' ' : raw[0];
+      return Value::Logical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+    }
+    default: {
+      const size_t end = raw.find_last_not_of(' ');
+      return Value::Text(std::string(end == std::string_view::npos ? std::string_view()
+                                                                    : raw.substr(0, end + 1)));
+    }
+  }
+}
+
+std::string RoundToText(double value, int decimals) {
+  if (!std::isfinite(value)) return "0";
+  const bool negative = value < 0;
+  // Fifteen significant digits are what a double holds faithfully: reading them first
+  // removes the representation error before the decimal rounding.
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
+  std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
+  const size_t e_pos = sci.find('e');
+  int exponent = 0;
+  std::from_chars(sci.data() + e_pos + 1 + (sci[e_pos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                  exponent);
+  std::string digits;  // the 15 significant digits, value = 0.d1d2... * 10^(exponent+1)
+  for (size_t i = 0; i < e_pos; ++i) {
+    if (sci[i] != '.') digits += sci[i];
+  }
+  // Digits before the point: exponent + 1. Place them on a fixed grid of
+  // `int_digits` . `decimals`, then round at the last kept place.
+  const int point = exponent + 1;  // position of the decimal point within `digits`
+  std::string whole, frac;
+  for (int i = 0; i < point; ++i) whole += i < static_cast<int>(digits.size()) ? digits[i] : '0';
+  if (whole.empty()) whole = "0";
+  for (int i = point; i < static_cast<int>(digits.size()); ++i) {
+    frac += i < 0 ? '0' : digits[i];
+  }
+  bool round_up = static_cast<int>(frac.size()) > decimals && frac[decimals] >= '5';
+  frac.resize(static_cast<size_t>(std::max(decimals, 0)), '0');
+  std::string number = whole + frac;  // all digits, the point implied before the last `decimals`
+  if (round_up) {
+    int i = static_cast<int>(number.size()) - 1;
+    while (i >= 0 && number[i] == '9') number[i--] = '0';
+    if (i >= 0) {
+      ++number[i];
+    } else {
+      number.insert(number.begin(), '1');
+    }
+  }
+  const size_t whole_len = number.size() - static_cast<size_t>(decimals);
+  std::string out = number.substr(0, whole_len);
+  const size_t lead = out.find_first_not_of('0');
+  out = lead == std::string::npos ? "0" : out.substr(lead);
+  if (decimals > 0) out += '.' + number.substr(whole_len);
+  const bool all_zero = number.find_first_not_of('0') == std::string::npos;
+  if (negative && !all_zero) out.insert(out.begin(), '-');
+  return out;
+}
+
+std::optional<std::string> FormatNumber(double value, int width, int decimals) {
+  for (int d = decimals; d >= 0; --d) {
+    std::string s = RoundToText(value, d);
+    if (static_cast<int>(s.size()) <= width) {
+      return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
+    }
+  }
+  return std::nullopt;
+}
+
+void EncodeText(const FieldDef& field, std::string_view text, char* record) {
+  switch (field.type) {
+    case 'N':
+    case 'F': {
+      if (Trim(text).empty()) return Store(field, {}, record);
+      double v = 0;
+      if (!ParseNumber(text, &v)) {
+        throw FieldFault(field, "\"" + std::string(text) + "\" is not a number");
+      }
+      return EncodeNumber(field, v, record);
+    }
+    case 'D': {
+      std::string_view t = Trim(text);
+      std::string compact;
+      if (t.size() == 10 && t[4] == '-' && t[7] == '-') {  // YYYY-MM-DD
+        compact = std::string(t.substr(0, 4)) + std::string(t.substr(5, 2)) + std::string(t.substr(8, 2));
+        t = compact;
+      }
+      int32_t jdn = 0;
+      if (!DtosToDate(t, &jdn)) throw FieldFault(field, "\"" + std::string(text) + "\" is not a date");
+      return EncodeDate(field, jdn, record);
+    }
+    case 'L': {
+      const std::string_view t = Trim(text);
+      const char c = t.empty() ? '?' : t[0];
+      const bool yes = c == 'T' || c == 't' || c == 'Y' || c == 'y';
+      const bool no = c == 'F' || c == 'f' || c == 'N' || c == 'n';
+      return Store(field, yes ? "T" : no ? "F" : "?", record);
+    }
+    default:
+      return Store(field, text, record);
+  }
+}
+
+void EncodeNumber(const FieldDef& field, double value, char* record) {
+  if (!std::isfinite(value)) throw FieldFault(field, "the value is not a finite number");
+  switch (field.type) {
+    case 'N':
+    case 'F': {
+      auto s = FormatNumber(value, field.width, field.decimals);
+      if (!s) throw FieldFault(field, RoundToText(value, field.decimals) + " does not fit the field");
+      return Store(field, *s, record);
+    }
+    case 'D':
+      return EncodeDate(field, static_cast<int32_t>(value), record);
+    default: {
+      char buf[32];
+      auto res = std::to_chars(buf, buf + sizeof buf, value);
+      return Store(field, std::string_view(buf, static_cast<size_t>(res.ptr - buf)), record);
+    }
+  }
+}
+
+void EncodeDate(const FieldDef& field, int32_t jdn, char* record) {
+  if (field.type == 'D' || field.type == 'C') return Store(field, DateToDtos(jdn), record);
+  throw FieldFault(field, "a date cannot be stored in a field of type " + std::string(1, field.type));
+}
+
+}  // namespace dbase

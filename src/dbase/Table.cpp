@@ -1,0 +1,1042 @@
+#include "dbase/Table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <optional>
+
+#include "dbase/DatabaseError.h"
+
+namespace dbase {
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+int FindFieldIn(const std::vector<FieldDef>& fields, std::string_view name) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (EqualNoCase(fields[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// "dir/name.dbf" -> "dir/name" (the file name cut at its first '.').
+std::string BasePath(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.find('.', name_start);
+  return dot == std::string::npos ? path : path.substr(0, dot);
+}
+
+std::string DirOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The companion file `base` + `ext`; when that exact name is missing, one whose name differs
+// only in letter case. Returns the exact name when neither exists.
+std::string FindCompanion(Env* env, const std::string& base, const std::string& ext) {
+  const std::string exact = base + ext;
+  if (env->Exists(exact)) return exact;
+  const std::string dir = DirOf(base);
+  const std::string wanted = NameOf(exact);
+  for (const std::string& name : env->FileNames(dir)) {
+    if (EqualNoCase(name, wanted)) return dir.empty() ? name : dir + "/" + name;
+  }
+  return exact;
+}
+
+// Holds a byte-range lock for a scope.
+class ScopedLock {
+ public:
+  ScopedLock(File& file, uint64_t offset) : file_(file), offset_(offset) {
+    file_.Lock(offset_, 1, LockKind::kExclusive, /*wait=*/true);
+  }
+  ~ScopedLock() { file_.Unlock(offset_, 1); }
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
+
+ private:
+  File& file_;
+  uint64_t offset_;
+};
+
+constexpr size_t kScanChunkBytes = 256 * 1024;
+
+}  // namespace
+
+// ---- RecordView
+
+int RecordView::FindField(std::string_view name) const { return FindFieldIn(*fields_, name); }
+
+int RecordView::Require(std::string_view name) const {
+  const int i = FindField(name);
+  if (i < 0) throw DatabaseError("no field named " + std::string(name));
+  return i;
+}
+
+std::string RecordView::Text(int field) const {
+  const FieldDef& f = (*fields_)[static_cast<size_t>(field)];
+  if (f.type == 'C' || f.type == 'M') return DecodeField(f, record_).text;
+  std::string_view raw = RawField(f, record_);
+  const size_t b = raw.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return std::string(raw.substr(b, raw.find_last_not_of(' ') - b + 1));
+}
+
+double RecordView::Number(int field) const {
+  const Value v = DecodeField((*fields_)[static_cast<size_t>(field)], record_);
+  if (v.kind == Value::Kind::kNumber) return v.number;
+  double n = 0;
+  return v.kind == Value::Kind::kText && ParseNumber(v.text, &n) ? n : 0;
+}
+
+int32_t RecordView::Date(int field) const {
+  const Value v = DecodeField((*fields_)[static_cast<size_t>(field)], record_);
+  return v.kind == Value::Kind::kDate ? v.date : 0;
+}
+
+// ---- Table internals
+
+class Table::Impl {
+ public:
+  Env* env = nullptr;
+  std::string base_path;  // the .DBF path without its extension
+
+  // Constant after open (the .DBF itself may be replaced by Pack).
+  std::unique_ptr<DbfFile> dbf;
+  int record_length = 0;
+
+  // The production index; null when the table has none. `tags_usable` is false when it
+  // does not match the table and could not be rebuilt (a read-only open).
+  std::unique_ptr<MdxFile> mdx;
+  std::vector<std::optional<Expression>> exprs;  // per tag; empty when it does not compile
+  bool tags_usable = true;
+  int current_tag = -1;  // -1: natural order
+  uint32_t generation_seen = 0;
+
+  // Deleted records among the table's, known from the index stamp or a scan.
+  uint32_t deleted = 0;
+  bool deleted_known = false;
+
+  // Read cache: a run of consecutive records.
+  std::string chunk;
+  uint32_t chunk_first = 0;
+  uint32_t chunk_count = 0;
+  uint32_t last_read = 0;
+
+  // The current record as last read, and its key in the current tag.
+  std::string current;
+  std::string current_key;
+
+  // Valid only while editing or inserting.
+  std::string edit;
+  std::string before_edit;
+  bool record_locked = false;
+
+  // Valid only inside BeginBulk/EndBulk.
+  bool bulk = false;
+  uint32_t bulk_depth = 0;
+
+  std::vector<std::pair<int, Observer>> observers;
+  int next_observer = 1;
+
+  const std::string& path() const { return dbf->path(); }
+  uint32_t count() const { return dbf->record_count(); }
+
+  void DropCache() { chunk_count = 0; }
+
+  // Pointer to record `recno` (1-based, in range); valid until the next read.
+  const char* Read(uint32_t recno) {
+    if (recno >= chunk_first && recno < chunk_first + chunk_count) {
+      last_read = recno;
+      return chunk.data() + static_cast<size_t>(recno - chunk_first) * record_length;
+    }
+    // Reading forward or backward one by one: fetch a run; elsewhere just the record.
+    uint32_t first = recno, n = 1;
+    const uint32_t run = static_cast<uint32_t>(std::max<size_t>(1, kScanChunkBytes / record_length));
+    if (last_read != 0 && recno == last_read + 1) {
+      n = std::min(run, count() - recno + 1);
+    } else if (last_read != 0 && recno + 1 == last_read) {
+      first = recno >= run ? recno - run + 1 : 1;
+      n = recno - first + 1;
+    }
+    chunk.resize(static_cast<size_t>(n) * record_length);
+    dbf->ReadRecords(first, n, chunk.data());
+    chunk_first = first;
+    chunk_count = n;
+    last_read = recno;
+    return chunk.data() + static_cast<size_t>(recno - first) * record_length;
+  }
+
+  // Writes a record and keeps the cache in step.
+  void Write(uint32_t recno, const char* record) {
+    dbf->WriteRecord(recno, record);
+    if (recno >= chunk_first && recno < chunk_first + chunk_count) {
+      std::memcpy(chunk.data() + static_cast<size_t>(recno - chunk_first) * record_length, record,
+                  static_cast<size_t>(record_length));
+    }
+  }
+
+  // Visits every record in record order, in large reads.
+  void Scan(const std::function<void(uint32_t recno, const char* record)>& visit) {
+    const uint32_t run = static_cast<uint32_t>(std::max<size_t>(1, kScanChunkBytes / record_length));
+    std::string buffer;
+    const uint32_t total = count();
+    for (uint32_t first = 1; first <= total; first += run) {
+      const uint32_t n = std::min(run, total - first + 1);
+      buffer.resize(static_cast<size_t>(n) * record_length);
+      dbf->ReadRecords(first, n, buffer.data());
+      for (uint32_t i = 0; i < n; ++i) visit(first + i, buffer.data() + static_cast<size_t>(i) * record_length);
+    }
+  }
+
+  std::string KeyOf(int tag, const char* record) const {
+    const TagInfo& info = mdx->tag(tag);
+    return MakeKey(RequireExpression(tag).Evaluate(record), info.key_type, info.key_length);
+  }
+
+  const Expression& RequireExpression(int tag) const {
+    const auto& e = exprs[static_cast<size_t>(tag)];
+    if (!e) {
+      throw FileError(mdx->path(), "the expression of tag " + mdx->tag(tag).name +
+                                       " cannot be evaluated here: " + mdx->tag(tag).expression);
+    }
+    return *e;
+  }
+
+  void CompileExpressions() {
+    exprs.clear();
+    if (!mdx) return;
+    for (int t = 0; t < mdx->tag_count(); ++t) {
+      try {
+        exprs.emplace_back(Expression::Compile(mdx->tag(t).expression, dbf->fields()));
+      } catch (const DatabaseError&) {
+        exprs.emplace_back(std::nullopt);
+      }
+    }
+  }
+
+  KeyList GatherKeys(int tag) {
+    KeyList keys(mdx->tag(tag).key_length);
+    RequireExpression(tag);
+    keys.keys.reserve(static_cast<size_t>(count()) * keys.key_length);
+    keys.recnos.reserve(count());
+    Scan([&](uint32_t recno, const char* record) { keys.Add(KeyOf(tag, record), recno); });
+    return keys;
+  }
+
+  void CountDeleted() {
+    deleted = 0;
+    Scan([&](uint32_t, const char* record) { deleted += record[0] == '*'; });
+    deleted_known = true;
+  }
+
+  void WriteStamp(bool dirty) {
+    if (!mdx) return;
+    MdxStamp stamp;
+    stamp.present = true;
+    stamp.dirty = dirty;
+    stamp.records = count();
+    stamp.deleted = deleted;
+    stamp.generation = ++generation_seen;
+    mdx->WriteStamp(stamp);
+  }
+
+  // Rebuilds every tag from the table and stamps the index clean. Caller holds the append lock.
+  void RebuildAll() {
+    for (int t = 0; t < mdx->tag_count(); ++t) RequireExpression(t);
+    WriteStamp(true);
+    CountDeleted();
+    for (int t = 0; t < mdx->tag_count(); ++t) mdx->RebuildTag(t, GatherKeys(t));
+    mdx->Flush();
+    WriteStamp(false);
+    tags_usable = true;
+  }
+
+  // Checks an index written by another program, for a read-only open: every tag walks cleanly
+  // and holds one entry per record.
+  bool ForeignIndexMatches() {
+    try {
+      for (int t = 0; t < mdx->tag_count(); ++t) {
+        if (mdx->Verify(t, count()).size() != count()) return false;
+      }
+      return true;
+    } catch (const DatabaseError&) {
+      return false;
+    }
+  }
+
+  // Decides whether the index can be trusted; rebuilds it when it cannot and the open may
+  // write. Caller holds the append lock when writable.
+  void CheckIndex(bool writable) {
+    if (!mdx) return;
+    MdxStamp stamp = mdx->ReadStamp();
+    generation_seen = stamp.generation;
+    const bool matches = stamp.present && !stamp.dirty && stamp.records == count();
+    if (matches) {
+      deleted = stamp.deleted;
+      deleted_known = true;
+      tags_usable = true;
+      return;
+    }
+    if (writable) {
+      RebuildAll();
+    } else {
+      tags_usable = !stamp.present && ForeignIndexMatches();
+    }
+  }
+
+  // Catches up with changes other opens made. Caller holds the append lock when writing.
+  void Sync(bool writable) {
+    const bool count_changed = dbf->RefreshCount();
+    if (count_changed) DropCache();
+    if (mdx) {
+      const MdxStamp stamp = mdx->ReadStamp();
+      if (stamp.generation != generation_seen || count_changed) {
+        mdx->Reload();
+        CompileExpressions();
+        DropCache();
+        CheckIndex(writable);
+      }
+    } else if (count_changed) {
+      deleted_known = false;
+    }
+  }
+
+  void OpenIndex(bool writable) {
+    mdx.reset();
+    exprs.clear();
+    if (!dbf->mdx_flag()) return;
+    const std::string mdx_path = FindCompanion(env, base_path, ".MDX");
+    if (!env->Exists(mdx_path)) return;  // the index was lost: the table opens without it
+    try {
+      mdx = MdxFile::Open(env, mdx_path, writable);
+    } catch (const DatabaseError&) {
+      // An index whose header cannot be read is of no use, and its tags cannot be known:
+      // the table goes on without it. A writable open removes it so it is not read again.
+      if (writable) {
+        env->Remove(mdx_path);
+        dbf->SetMdxFlag(false);
+      }
+      return;
+    }
+    CompileExpressions();
+  }
+};
+
+// ---- Creating and opening
+
+void Table::Create(const std::string& dbf_path, const std::vector<FieldDef>& fields, Env* env) {
+  if (env->Exists(dbf_path)) {
+    auto existing = env->Open(dbf_path, OpenMode::kReadWrite);
+    if (!existing->Lock(kOpenLockByte, 1, LockKind::kExclusive, /*wait=*/false)) {
+      throw FileError(dbf_path, "the table is in use and cannot be replaced");
+    }
+  }
+  DbfFile::Create(env, dbf_path, fields);
+  const std::string mdx_path = FindCompanion(env, BasePath(dbf_path), ".MDX");
+  env->Remove(mdx_path);
+}
+
+std::unique_ptr<Table> Table::Open(const std::string& dbf_path, OpenAccess access, Env* env) {
+  std::unique_ptr<Table> table(new Table());
+  table->impl_ = std::make_unique<Impl>();
+  Impl& d = *table->impl_;
+  d.env = env;
+  d.base_path = BasePath(dbf_path);
+  table->access_ = access;
+  const bool writable = access != OpenAccess::kReadOnly;
+  d.dbf = DbfFile::Open(env, dbf_path, writable);
+  d.record_length = d.dbf->record_length();
+  File& file = d.dbf->file();
+  if (access == OpenAccess::kExclusive) {
+    if (!file.Lock(kOpenLockByte, 1, LockKind::kExclusive, false) ||
+        !file.Lock(kTableLockStart, kAppendLockByte - kTableLockStart + 1, LockKind::kExclusive, false)) {
+      throw FileError(dbf_path, "the table is in use by another program");
+    }
+  } else if (!file.Lock(kOpenLockByte, 1, LockKind::kShared, false)) {
+    throw FileError(dbf_path, "the table is in exclusive use by another program");
+  }
+  if (writable) {
+    ScopedLock append(file, kAppendLockByte);
+    d.dbf->RefreshCount();
+    d.OpenIndex(true);
+    d.CheckIndex(true);
+  } else {
+    d.OpenIndex(false);
+    d.CheckIndex(false);
+  }
+  table->First();
+  return table;
+}
+
+Table::~Table() {
+  if (impl_ && state_ != State::kBrowse) {
+    try {
+      Cancel();
+    } catch (...) {
+    }
+  }
+  if (impl_ && impl_->bulk) {
+    try {
+      EndBulk();
+    } catch (...) {
+      // The stamp stays dirty: the next open rebuilds the index.
+    }
+  }
+}
+
+const std::string& Table::path() const { return impl_->path(); }
+int Table::field_count() const { return static_cast<int>(impl_->dbf->fields().size()); }
+const FieldDef& Table::field(int i) const { return impl_->dbf->fields().at(static_cast<size_t>(i)); }
+const std::vector<FieldDef>& Table::fields() const { return impl_->dbf->fields(); }
+int Table::FindField(std::string_view name) const { return FindFieldIn(fields(), name); }
+
+int Table::FieldIndex(std::string_view name) const {
+  const int i = FindField(name);
+  if (i < 0) throw FileError(path(), "no field named " + std::string(name));
+  return i;
+}
+
+// ---- Index tags
+
+int Table::tag_count() const { return impl_->mdx ? impl_->mdx->tag_count() : 0; }
+const TagInfo& Table::tag(int i) const {
+  if (!impl_->mdx) throw FileError(path(), "the table has no index");
+  return impl_->mdx->tag(i);
+}
+
+void Table::AddIndex(const std::string& name, const std::string& expression) {
+  Impl& d = *impl_;
+  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  const std::string tag_name = Upper(name);
+  if (tag_name.empty() || tag_name.size() > 10 || !std::isalpha(static_cast<unsigned char>(tag_name[0])) ||
+      !std::all_of(tag_name.begin(), tag_name.end(),
+                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; })) {
+    throw FileError(path(), "\"" + name + "\" is not a valid tag name");
+  }
+  Expression expr = Expression::Compile(expression, fields());
+  TagInfo info;
+  info.name = tag_name;
+  info.expression = expression;
+  switch (expr.result_kind()) {
+    case Value::Kind::kText:
+      info.key_type = KeyType::kChar;
+      info.key_length = expr.result_width();
+      if (info.key_length < 1 || info.key_length > kMaxKeyLength) {
+        throw FileError(path(), "the key of \"" + expression + "\" is " +
+                                    std::to_string(info.key_length) + " bytes long; at most " +
+                                    std::to_string(kMaxKeyLength) + " are allowed");
+      }
+      break;
+    case Value::Kind::kNumber:
+      info.key_type = KeyType::kNumeric;
+      info.key_length = kNumericKeyLength;
+      break;
+    case Value::Kind::kDate:
+      info.key_type = KeyType::kDate;
+      info.key_length = kDateKeyLength;
+      break;
+    case Value::Kind::kLogical:
+      throw FileError(path(), "an index key cannot be a logical value: " + expression);
+  }
+
+  ScopedLock append(d.dbf->file(), kAppendLockByte);
+  d.Sync(true);
+  if (!d.mdx) {
+    std::string mdx_path = FindCompanion(d.env, d.base_path, ".MDX");
+    d.mdx = MdxFile::Create(d.env, mdx_path, Upper(NameOf(d.base_path)));
+    d.exprs.clear();
+    if (!d.deleted_known) d.CountDeleted();
+    d.WriteStamp(false);
+    d.dbf->SetMdxFlag(true);
+  }
+  if (!d.tags_usable) d.RebuildAll();
+  if (d.mdx->FindTag(tag_name) >= 0) throw FileError(path(), "the index already has a tag " + tag_name);
+  d.WriteStamp(true);
+  d.exprs.emplace_back(std::move(expr));
+  try {
+    KeyList keys(info.key_length);
+    keys.keys.reserve(static_cast<size_t>(d.count()) * info.key_length);
+    keys.recnos.reserve(d.count());
+    const Expression& e = *d.exprs.back();
+    d.Scan([&](uint32_t recno, const char* record) {
+      keys.Add(MakeKey(e.Evaluate(record), info.key_type, info.key_length), recno);
+    });
+    d.mdx->AddTag(info, std::move(keys));
+  } catch (...) {
+    d.exprs.pop_back();
+    throw;
+  }
+  d.mdx->Flush();
+  d.WriteStamp(false);
+}
+
+void Table::DeleteIndex(const std::string& name) {
+  Impl& d = *impl_;
+  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  ScopedLock append(d.dbf->file(), kAppendLockByte);
+  d.Sync(true);
+  const int t = d.mdx ? d.mdx->FindTag(name) : -1;
+  if (t < 0) throw FileError(path(), "the index has no tag " + name);
+  if (d.current_tag == t) d.current_tag = -1;
+  if (d.current_tag > t) --d.current_tag;
+  d.WriteStamp(true);
+  d.mdx->DeleteTag(t);
+  d.exprs.erase(d.exprs.begin() + t);
+  d.mdx->Flush();
+  d.WriteStamp(false);
+}
+
+void Table::SetIndex(const std::string& name) {
+  Impl& d = *impl_;
+  if (state_ != State::kBrowse) Cancel();
+  if (name.empty()) {
+    d.current_tag = -1;
+  } else {
+    const int t = d.mdx ? d.mdx->FindTag(name) : -1;
+    if (t < 0) throw FileError(path(), "the index has no tag " + name);
+    if (!d.tags_usable) {
+      throw FileError(path(), "the index is out of date with the table; open the table for "
+                              "writing to rebuild it");
+    }
+    d.RequireExpression(t);
+    d.current_tag = t;
+  }
+  First();
+}
+
+std::string Table::index_name() const {
+  return impl_->current_tag < 0 ? std::string() : impl_->mdx->tag(impl_->current_tag).name;
+}
+
+void Table::RegenerateIndexes() {
+  Impl& d = *impl_;
+  if (access_ != OpenAccess::kExclusive) throw FileError(path(), "rebuilding the indexes needs exclusive use");
+  if (state_ != State::kBrowse) Cancel();
+  if (!d.mdx) return;
+  ScopedLock append(d.dbf->file(), kAppendLockByte);
+  d.Sync(true);
+  d.RebuildAll();
+  First();
+}
+
+void Table::Pack() {
+  Impl& d = *impl_;
+  if (access_ != OpenAccess::kExclusive) throw FileError(path(), "packing the table needs exclusive use");
+  if (state_ != State::kBrowse) Cancel();
+  const std::string dbf_path = path();
+  const std::string temp = dbf_path + ".pack";
+  {
+    ScopedLock append(d.dbf->file(), kAppendLockByte);
+    d.Sync(true);
+    // The new file: the old header verbatim, then the live records.
+    std::string header(static_cast<size_t>(d.dbf->header_length()), '\0');
+    if (d.dbf->file().ReadAt(0, header.data(), header.size()) != header.size()) {
+      throw FileError(dbf_path, "the header is truncated");
+    }
+    uint32_t live = 0;
+    {
+      auto out = d.env->Open(temp, OpenMode::kCreate);
+      try {
+        out->WriteAt(0, header.data(), header.size());
+        std::string run;
+        uint64_t offset = header.size();
+        const auto flush = [&] {
+          out->WriteAt(offset, run.data(), run.size());
+          offset += run.size();
+          run.clear();
+        };
+        d.Scan([&](uint32_t, const char* record) {
+          if (record[0] == '*') return;
+          run.append(record, static_cast<size_t>(d.record_length));
+          ++live;
+          if (run.size() >= kScanChunkBytes) flush();
+        });
+        run.push_back(0x1A);
+        flush();
+        unsigned char count[4];
+        for (int i = 0; i < 4; ++i) count[i] = static_cast<unsigned char>(live >> (8 * i));
+        out->WriteAt(4, count, 4);
+        out->Sync();
+      } catch (...) {
+        out.reset();
+        d.env->Remove(temp);
+        throw;
+      }
+    }
+    // From here until the index is rebuilt, its stamp says it is out of date.
+    d.WriteStamp(true);
+    d.env->Rename(temp, dbf_path);
+  }
+  // Reopen the packed file and take the table again.
+  d.dbf = DbfFile::Open(d.env, dbf_path, true);
+  File& file = d.dbf->file();
+  if (!file.Lock(kOpenLockByte, 1, LockKind::kExclusive, false) ||
+      !file.Lock(kTableLockStart, kAppendLockByte - kTableLockStart + 1, LockKind::kExclusive, false)) {
+    throw FileError(dbf_path, "the table was taken by another program while it was packed");
+  }
+  d.DropCache();
+  d.last_read = 0;
+  d.deleted = 0;
+  d.deleted_known = true;
+  if (d.mdx) {
+    ScopedLock append(file, kAppendLockByte);
+    d.RebuildAll();
+  }
+  First();
+}
+
+// ---- Cursor
+
+bool Table::Visible(uint32_t recno, const char* record) const {
+  (void)recno;
+  if (record[0] == '*') return false;
+  return !filter_ || filter_(RecordView(fields(), record));
+}
+
+const char* Table::CurrentRecord() const {
+  const Impl& d = *impl_;
+  if (state_ != State::kBrowse) return d.edit.data();
+  if (recno_ == 0) throw FileError(path(), "there is no current record");
+  return d.current.data();
+}
+
+bool Table::Settle(uint32_t recno, bool forward, bool inclusive) {
+  Impl& d = *impl_;
+  const auto take = [&](uint32_t r, const char* record, std::string key) {
+    recno_ = r;
+    d.current.assign(record, static_cast<size_t>(d.record_length));
+    d.current_key = std::move(key);
+  };
+  if (d.current_tag < 0) {
+    int64_t r = recno;
+    if (!inclusive) r += forward ? 1 : -1;
+    for (; r >= 1 && r <= static_cast<int64_t>(d.count()); r += forward ? 1 : -1) {
+      const char* record = d.Read(static_cast<uint32_t>(r));
+      if (Visible(static_cast<uint32_t>(r), record)) {
+        take(static_cast<uint32_t>(r), record, {});
+        return true;
+      }
+    }
+    return false;
+  }
+  const int t = d.current_tag;
+  IndexEntry at;
+  bool ok;
+  if (recno == 0) {
+    ok = forward ? d.mdx->First(t, &at) : d.mdx->Last(t, &at);
+  } else {
+    IndexEntry from;
+    from.recno = recno;
+    from.key = (recno == recno_ && !d.current_key.empty()) ? d.current_key : d.KeyOf(t, d.Read(recno));
+    if (inclusive) {
+      at = from;
+      ok = true;
+    } else {
+      ok = forward ? d.mdx->Next(t, from, &at) : d.mdx->Prior(t, from, &at);
+    }
+  }
+  while (ok) {
+    if (at.recno >= 1 && at.recno <= d.count()) {
+      const char* record = d.Read(at.recno);
+      if (Visible(at.recno, record)) {
+        take(at.recno, record, at.key);
+        return true;
+      }
+    }
+    IndexEntry next;
+    ok = forward ? d.mdx->Next(t, at, &next) : d.mdx->Prior(t, at, &next);
+    at = std::move(next);
+  }
+  return false;
+}
+
+void Table::First() {
+  if (state_ != State::kBrowse) Cancel();
+  const bool found = impl_->current_tag < 0 ? Settle(1, true, true) : Settle(0, true, false);
+  if (!found) recno_ = 0;
+  bof_ = true;
+  eof_ = recno_ == 0;
+  Notify();
+}
+
+void Table::Last() {
+  if (state_ != State::kBrowse) Cancel();
+  const bool found = impl_->current_tag < 0 ? Settle(impl_->count(), false, true) : Settle(0, false, false);
+  if (!found) recno_ = 0;
+  eof_ = true;
+  bof_ = recno_ == 0;
+  Notify();
+}
+
+void Table::Next() {
+  if (state_ != State::kBrowse) Cancel();
+  if (recno_ == 0 || !Settle(recno_, true, false)) {
+    eof_ = true;
+  } else {
+    bof_ = eof_ = false;
+  }
+  Notify();
+}
+
+void Table::Prior() {
+  if (state_ != State::kBrowse) Cancel();
+  if (recno_ == 0 || !Settle(recno_, false, false)) {
+    bof_ = true;
+  } else {
+    bof_ = eof_ = false;
+  }
+  Notify();
+}
+
+bool Table::GotoBookmark(Bookmark bookmark) {
+  Impl& d = *impl_;
+  if (state_ != State::kBrowse) Cancel();
+  if (bookmark < 1 || bookmark > d.count()) return false;
+  const char* record = d.Read(bookmark);
+  if (!Visible(bookmark, record)) return false;
+  recno_ = bookmark;
+  d.current.assign(record, static_cast<size_t>(d.record_length));
+  d.current_key = d.current_tag < 0 ? std::string() : d.KeyOf(d.current_tag, record);
+  bof_ = eof_ = false;
+  Notify();
+  return true;
+}
+
+void Table::ForEachInView(const std::function<bool(uint32_t recno)>& visit) {
+  Impl& d = *impl_;
+  const bool all_visible = !filter_ && d.deleted_known && d.deleted == 0;
+  if (d.current_tag >= 0) {
+    d.mdx->ForEach(d.current_tag, [&](uint32_t recno) {
+      if (recno < 1 || recno > d.count()) return true;
+      if (!all_visible && !Visible(recno, d.Read(recno))) return true;
+      return visit(recno);
+    });
+    return;
+  }
+  if (all_visible) {
+    for (uint32_t r = 1; r <= d.count(); ++r) {
+      if (!visit(r)) return;
+    }
+    return;
+  }
+  bool go = true;
+  d.Scan([&](uint32_t recno, const char* record) {
+    if (go && Visible(recno, record)) go = visit(recno);
+  });
+}
+
+// ---- Values
+
+std::string Table::GetText(int field) const {
+  return RecordView(fields(), CurrentRecord()).Text(field);
+}
+
+int64_t Table::GetInteger(int field) const {
+  const double v = GetNumber(field);
+  if (!(v > -9.2e18 && v < 9.2e18)) return 0;
+  return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+double Table::GetNumber(int field) const { return RecordView(fields(), CurrentRecord()).Number(field); }
+int32_t Table::GetDate(int field) const { return RecordView(fields(), CurrentRecord()).Date(field); }
+bool Table::IsBlank(int field) const { return IsBlankField(this->field(field), CurrentRecord()); }
+
+void Table::Require(State state, const char* what) const {
+  if (state == State::kEdit && state_ != State::kBrowse) return;  // editing or inserting
+  if (state_ != state) throw FileError(path(), std::string("cannot ") + what + " now");
+}
+
+void Table::SetText(int field, std::string_view text) {
+  Require(State::kEdit, "change a field");
+  try {
+    EncodeText(this->field(field), text, impl_->edit.data());
+  } catch (const DatabaseError& e) {
+    throw FileError(path(), e.what());
+  }
+}
+
+void Table::SetInteger(int field, int64_t value) { SetNumber(field, static_cast<double>(value)); }
+
+void Table::SetNumber(int field, double value) {
+  Require(State::kEdit, "change a field");
+  try {
+    EncodeNumber(this->field(field), value, impl_->edit.data());
+  } catch (const DatabaseError& e) {
+    throw FileError(path(), e.what());
+  }
+}
+
+void Table::SetDate(int field, int32_t jdn) {
+  Require(State::kEdit, "change a field");
+  try {
+    EncodeDate(this->field(field), jdn, impl_->edit.data());
+  } catch (const DatabaseError& e) {
+    throw FileError(path(), e.what());
+  }
+}
+
+void Table::SetBlank(int field) {
+  Require(State::kEdit, "change a field");
+  const FieldDef& f = this->field(field);
+  std::memset(impl_->edit.data() + f.offset, ' ', static_cast<size_t>(f.width));
+}
+
+// ---- Editing
+
+void Table::Insert() {
+  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (state_ != State::kBrowse) Cancel();
+  impl_->edit.assign(static_cast<size_t>(impl_->record_length), ' ');
+  state_ = State::kInsert;
+}
+
+void Table::Edit() {
+  Impl& d = *impl_;
+  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (state_ != State::kBrowse) return;
+  if (recno_ == 0) throw FileError(path(), "there is no record to edit");
+  File& file = d.dbf->file();
+  if (!file.Lock(kAppendLockByte - recno_, 1, LockKind::kExclusive, false)) {
+    throw FileError(path(), "record " + std::to_string(recno_) + " is being changed by another user");
+  }
+  d.record_locked = true;
+  // Edit what is on disk now, not what was read earlier.
+  std::string fresh(static_cast<size_t>(d.record_length), '\0');
+  try {
+    d.dbf->ReadRecords(recno_, 1, fresh.data());
+  } catch (...) {
+    file.Unlock(kAppendLockByte - recno_, 1);
+    d.record_locked = false;
+    throw;
+  }
+  d.before_edit = fresh;
+  d.edit = std::move(fresh);
+  state_ = State::kEdit;
+}
+
+void Table::Post() {
+  Impl& d = *impl_;
+  if (state_ == State::kBrowse) return;
+  File& file = d.dbf->file();
+  std::optional<ScopedLock> append;
+  if (!d.bulk) {
+    append.emplace(file, kAppendLockByte);
+    d.Sync(true);
+    d.WriteStamp(true);
+  }
+  uint32_t recno;
+  if (state_ == State::kInsert) {
+    d.edit[0] = ' ';
+    recno = d.bulk ? d.dbf->AppendRecordOnly(d.edit.data()) : d.dbf->AppendRecord(d.edit.data());
+    if (d.mdx) {
+      for (int t = 0; t < d.mdx->tag_count(); ++t) d.mdx->Insert(t, d.KeyOf(t, d.edit.data()), recno);
+    }
+  } else {
+    recno = recno_;
+    d.Write(recno, d.edit.data());
+    if (d.mdx) {
+      for (int t = 0; t < d.mdx->tag_count(); ++t) {
+        std::string old_key = d.KeyOf(t, d.before_edit.data());
+        std::string new_key = d.KeyOf(t, d.edit.data());
+        if (old_key != new_key) {
+          d.mdx->Remove(t, old_key, recno);
+          d.mdx->Insert(t, new_key, recno);
+        }
+      }
+    }
+    file.Unlock(kAppendLockByte - recno, 1);
+    d.record_locked = false;
+  }
+  if (!d.bulk) {
+    if (d.mdx) d.mdx->Flush();
+    d.WriteStamp(false);
+  }
+  recno_ = recno;
+  d.current = d.edit;
+  d.current_key = d.current_tag < 0 ? std::string() : d.KeyOf(d.current_tag, d.current.data());
+  state_ = State::kBrowse;
+  bof_ = eof_ = false;
+  Notify();
+}
+
+void Table::Cancel() {
+  Impl& d = *impl_;
+  if (state_ == State::kEdit && d.record_locked) {
+    d.dbf->file().Unlock(kAppendLockByte - recno_, 1);
+    d.record_locked = false;
+  }
+  state_ = State::kBrowse;
+  d.edit.clear();
+  d.before_edit.clear();
+  Notify();
+}
+
+void Table::Delete() {
+  Impl& d = *impl_;
+  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (state_ == State::kInsert) return Cancel();
+  if (state_ == State::kEdit) Cancel();
+  if (recno_ == 0) throw FileError(path(), "there is no record to delete");
+  const uint32_t recno = recno_;
+  File& file = d.dbf->file();
+  // Nobody may be editing the record while it is deleted.
+  if (!file.Lock(kAppendLockByte - recno, 1, LockKind::kExclusive, false)) {
+    throw FileError(path(), "record " + std::to_string(recno) + " is being changed by another user");
+  }
+  struct UnlockRecord {
+    File& file;
+    uint64_t offset;
+    ~UnlockRecord() { file.Unlock(offset, 1); }
+  } unlock_record{file, kAppendLockByte - recno};
+  {
+    ScopedLock append(file, kAppendLockByte);
+    d.Sync(true);
+    if (!d.deleted_known) d.CountDeleted();
+    std::string record(static_cast<size_t>(d.record_length), '\0');
+    d.dbf->ReadRecords(recno, 1, record.data());
+    if (record[0] != '*') {
+      d.WriteStamp(true);
+      record[0] = '*';
+      d.Write(recno, record.data());
+      ++d.deleted;
+      d.WriteStamp(false);
+    }
+  }
+  // Stay near: the next record in view, else the prior one.
+  if (Settle(recno, true, false)) {
+    bof_ = eof_ = false;
+  } else if (Settle(recno, false, false)) {
+    eof_ = true;
+    bof_ = false;
+  } else {
+    recno_ = 0;
+    bof_ = eof_ = true;
+  }
+  Notify();
+}
+
+void Table::BeginBulk() {
+  Impl& d = *impl_;
+  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (d.bulk_depth++ > 0) return;
+  d.dbf->file().Lock(kAppendLockByte, 1, LockKind::kExclusive, true);
+  try {
+    d.Sync(true);
+    d.WriteStamp(true);
+  } catch (...) {
+    d.dbf->file().Unlock(kAppendLockByte, 1);
+    d.bulk_depth = 0;
+    throw;
+  }
+  d.bulk = true;
+}
+
+void Table::EndBulk() {
+  Impl& d = *impl_;
+  if (d.bulk_depth == 0 || --d.bulk_depth > 0) return;
+  d.bulk = false;
+  struct Unlock {
+    File& file;
+    ~Unlock() { file.Unlock(kAppendLockByte, 1); }
+  } unlock{d.dbf->file()};
+  d.dbf->WriteCount();
+  if (d.mdx) d.mdx->Flush();
+  d.WriteStamp(false);
+}
+
+uint32_t Table::RecordCount() {
+  Impl& d = *impl_;
+  if (!filter_) {
+    if (!d.deleted_known) d.CountDeleted();
+    return d.count() - std::min(d.deleted, d.count());
+  }
+  uint32_t n = 0;
+  d.Scan([&](uint32_t recno, const char* record) { n += Visible(recno, record); });
+  return n;
+}
+
+void Table::SetFilter(RecordFilter filter) {
+  filter_ = std::move(filter);
+  First();
+}
+
+void Table::Refresh() {
+  Impl& d = *impl_;
+  if (state_ != State::kBrowse) Cancel();
+  if (access_ != OpenAccess::kReadOnly) {
+    ScopedLock append(d.dbf->file(), kAppendLockByte);
+    d.Sync(true);
+  } else {
+    d.Sync(false);
+  }
+  d.DropCache();
+  d.last_read = 0;
+  if (recno_ == 0 || recno_ > d.count()) {
+    First();
+    return;
+  }
+  const uint32_t at = recno_;
+  const char* record = d.Read(at);
+  if (Visible(at, record)) {
+    d.current.assign(record, static_cast<size_t>(d.record_length));
+    d.current_key = d.current_tag < 0 ? std::string() : d.KeyOf(d.current_tag, record);
+  } else if (!Settle(at, true, false) && !Settle(at, false, false)) {
+    recno_ = 0;
+    bof_ = eof_ = true;
+  }
+  Notify();
+}
+
+// ---- Observers
+
+int Table::AddObserver(Observer observer) {
+  impl_->observers.emplace_back(impl_->next_observer, std::move(observer));
+  return impl_->next_observer++;
+}
+
+void Table::RemoveObserver(int id) {
+  auto& list = impl_->observers;
+  list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& o) { return o.first == id; }),
+             list.end());
+}
+
+void Table::DisableControls() { ++pause_depth_; }
+
+void Table::EnableControls() {
+  if (pause_depth_ == 0) return;
+  if (--pause_depth_ == 0 && changed_while_paused_) {
+    changed_while_paused_ = false;
+    Notify();
+  }
+}
+
+void Table::Notify() {
+  if (pause_depth_ > 0) {
+    changed_while_paused_ = true;
+    return;
+  }
+  for (const auto& o : impl_->observers) o.second();
+}
+
+}  // namespace dbase
