@@ -87,8 +87,15 @@ enum class Op : uint8_t {
   kRound,
 };
 
-enum class Relation : uint8_t { kEqual, kExactEqual, kNotEqual, kLess, kLessEqual, kGreater,
-                                kGreaterEqual };
+enum class Relation : uint8_t {
+  kEqual,
+  kExactEqual,
+  kNotEqual,
+  kLess,
+  kLessEqual,
+  kGreater,
+  kGreaterEqual
+};
 
 }  // namespace
 
@@ -101,7 +108,6 @@ struct Expression::Node {
   // kField
   int offset = 0;
   int field_width = 0;
-  char field_type = 'C';
   // kLiteral, and every node whose arguments are all literals once it is folded
   Value literal;
   // kCompare
@@ -116,10 +122,14 @@ using Node = Expression::Node;
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::kText: return "text";
-    case Kind::kNumber: return "a number";
-    case Kind::kDate: return "a date";
-    case Kind::kLogical: return "a logical";
+    case Kind::kText:
+      return "text";
+    case Kind::kNumber:
+      return "a number";
+    case Kind::kDate:
+      return "a date";
+    case Kind::kLogical:
+      return "a logical";
   }
   return "?";
 }
@@ -217,12 +227,12 @@ void AppendDtoc(std::string& out, int32_t date) {
   AppendDigits(out, year % 100, 2);
 }
 
-// Reads MM/DD/YY or MM/DD/YYYY (any single non-digit between the parts); two-digit years
+// Reads MM/DD/YY or MM/DD/YYYY (any single non-digit between the numbers); two-digit years
 // are of the 1900s. Anything else is a blank date, as CTOD gives for text it cannot read.
 int32_t ParseAmericanDate(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
-  int parts[3] = {0, 0, 0};
+  int numbers[3] = {0, 0, 0};
   int year_digits = 0;
   for (int p = 0; p < 3; ++p) {
     if (p > 0) {
@@ -231,7 +241,7 @@ int32_t ParseAmericanDate(std::string_view text) {
     }
     int digits = 0;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4) {
-      parts[p] = parts[p] * 10 + (text[i] - '0');
+      numbers[p] = numbers[p] * 10 + (text[i] - '0');
       ++digits;
       ++i;
     }
@@ -240,10 +250,10 @@ int32_t ParseAmericanDate(std::string_view text) {
   }
   while (i < text.size() && text[i] == ' ') ++i;
   if (i != text.size()) return 0;
-  int year = parts[2];
+  int year = numbers[2];
   if (year_digits <= 2) year += 1900;
-  if (!IsValidDate(year, parts[0], parts[1])) return 0;
-  return JulianDay(year, parts[0], parts[1]);
+  if (!IsValidDate(year, numbers[0], numbers[1])) return 0;
+  return JulianDay(year, numbers[0], numbers[1]);
 }
 
 // VAL: the number at the start of the text (after blanks), 0 when there is none.
@@ -321,12 +331,18 @@ int CompareText(std::string_view left, std::string_view right) {
 bool ApplyRelation(Relation relation, int order) {
   switch (relation) {
     case Relation::kEqual:
-    case Relation::kExactEqual: return order == 0;
-    case Relation::kNotEqual: return order != 0;
-    case Relation::kLess: return order < 0;
-    case Relation::kLessEqual: return order <= 0;
-    case Relation::kGreater: return order > 0;
-    case Relation::kGreaterEqual: return order >= 0;
+    case Relation::kExactEqual:
+      return order == 0;
+    case Relation::kNotEqual:
+      return order != 0;
+    case Relation::kLess:
+      return order < 0;
+    case Relation::kLessEqual:
+      return order <= 0;
+    case Relation::kGreater:
+      return order > 0;
+    case Relation::kGreaterEqual:
+      return order >= 0;
   }
   return false;
 }
@@ -454,8 +470,7 @@ void AppendText(const Node& node, const char* record, std::string& out) {
     }
     case Op::kStr: {
       const double value = EvalNumber(*a[0], record);
-      const int width = a.size() > 1 ? ClampToInt(EvalNumber(*a[1], record), 1, kMaxTextWidth)
-                                     : 10;
+      const int width = a.size() > 1 ? ClampToInt(EvalNumber(*a[1], record), 1, kMaxTextWidth) : 10;
       const int decimals =
           a.size() > 2 ? ClampToInt(EvalNumber(*a[2], record), 0, kMaxTextWidth) : 0;
       AppendStr(out, value, width, decimals);
@@ -475,24 +490,30 @@ void AppendText(const Node& node, const char* record, std::string& out) {
 double EvalNumber(const Node& node, const char* record) {
   const auto& a = node.args;
   switch (node.op) {
-    case Op::kField: return FieldNumber(FieldBytes(node, record));
-    case Op::kLiteral: return node.literal.number;
-    case Op::kNegate: return -EvalNumber(*a[0], record);
-    case Op::kAdd: return EvalNumber(*a[0], record) + EvalNumber(*a[1], record);
-    case Op::kSubtract: return EvalNumber(*a[0], record) - EvalNumber(*a[1], record);
-    case Op::kMultiply: return EvalNumber(*a[0], record) * EvalNumber(*a[1], record);
+    case Op::kField:
+      return FieldNumber(FieldBytes(node, record));
+    case Op::kLiteral:
+      return node.literal.number;
+    case Op::kNegate:
+      return -EvalNumber(*a[0], record);
+    case Op::kAdd:
+      return EvalNumber(*a[0], record) + EvalNumber(*a[1], record);
+    case Op::kSubtract:
+      return EvalNumber(*a[0], record) - EvalNumber(*a[1], record);
+    case Op::kMultiply:
+      return EvalNumber(*a[0], record) * EvalNumber(*a[1], record);
     case Op::kDivide: {
       const double dividend = EvalNumber(*a[0], record);
       const double divisor = EvalNumber(*a[1], record);
       // dBase shows a division by zero as an overflow; infinity makes STR print the
       // asterisks it uses for that.
       if (divisor == 0) {
-        return dividend == 0 ? 0 : std::copysign(std::numeric_limits<double>::infinity(),
-                                                 dividend);
+        return dividend == 0 ? 0 : std::copysign(std::numeric_limits<double>::infinity(), dividend);
       }
       return dividend / divisor;
     }
-    case Op::kPower: return std::pow(EvalNumber(*a[0], record), EvalNumber(*a[1], record));
+    case Op::kPower:
+      return std::pow(EvalNumber(*a[0], record), EvalNumber(*a[1], record));
     case Op::kDateDifference:
       return static_cast<double>(EvalDate(*a[0], record)) - EvalDate(*a[1], record);
     case Op::kIif:
@@ -523,28 +544,36 @@ double EvalNumber(const Node& node, const char* record) {
       CivilDate(date, &year, &month, &day);
       return node.op == Op::kYear ? year : node.op == Op::kMonth ? month : day;
     }
-    case Op::kInt: return std::trunc(EvalNumber(*a[0], record));
-    case Op::kAbs: return std::fabs(EvalNumber(*a[0], record));
+    case Op::kInt:
+      return std::trunc(EvalNumber(*a[0], record));
+    case Op::kAbs:
+      return std::fabs(EvalNumber(*a[0], record));
     case Op::kRound:
-      return RoundNumber(EvalNumber(*a[0], record),
-                         ClampToInt(EvalNumber(*a[1], record), -15, 15));
-    default: return 0;
+      return RoundNumber(EvalNumber(*a[0], record), ClampToInt(EvalNumber(*a[1], record), -15, 15));
+    default:
+      return 0;
   }
 }
 
 int32_t EvalDate(const Node& node, const char* record) {
   const auto& a = node.args;
   switch (node.op) {
-    case Op::kField: return FieldDate(FieldBytes(node, record));
-    case Op::kLiteral: return node.literal.date;
-    case Op::kDatePlus: return AddDays(EvalDate(*a[0], record), EvalNumber(*a[1], record));
-    case Op::kDateMinus: return AddDays(EvalDate(*a[0], record), -EvalNumber(*a[1], record));
-    case Op::kIif: return EvalDate(EvalLogical(*a[0], record) ? *a[1] : *a[2], record);
+    case Op::kField:
+      return FieldDate(FieldBytes(node, record));
+    case Op::kLiteral:
+      return node.literal.date;
+    case Op::kDatePlus:
+      return AddDays(EvalDate(*a[0], record), EvalNumber(*a[1], record));
+    case Op::kDateMinus:
+      return AddDays(EvalDate(*a[0], record), -EvalNumber(*a[1], record));
+    case Op::kIif:
+      return EvalDate(EvalLogical(*a[0], record) ? *a[1] : *a[2], record);
     case Op::kCtod: {
       ScratchLease scratch;
       return ParseAmericanDate(TextOf(*a[0], record, scratch));
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -589,12 +618,18 @@ bool EvalCompare(const Node& node, const char* record) {
 bool EvalLogical(const Node& node, const char* record) {
   const auto& a = node.args;
   switch (node.op) {
-    case Op::kField: return FieldLogical(FieldBytes(node, record));
-    case Op::kLiteral: return node.literal.logical;
-    case Op::kAnd: return EvalLogical(*a[0], record) && EvalLogical(*a[1], record);
-    case Op::kOr: return EvalLogical(*a[0], record) || EvalLogical(*a[1], record);
-    case Op::kNot: return !EvalLogical(*a[0], record);
-    case Op::kCompare: return EvalCompare(node, record);
+    case Op::kField:
+      return FieldLogical(FieldBytes(node, record));
+    case Op::kLiteral:
+      return node.literal.logical;
+    case Op::kAnd:
+      return EvalLogical(*a[0], record) && EvalLogical(*a[1], record);
+    case Op::kOr:
+      return EvalLogical(*a[0], record) || EvalLogical(*a[1], record);
+    case Op::kNot:
+      return !EvalLogical(*a[0], record);
+    case Op::kCompare:
+      return EvalCompare(node, record);
     case Op::kContains: {
       ScratchLease needle_scratch;
       ScratchLease haystack_scratch;
@@ -602,8 +637,10 @@ bool EvalLogical(const Node& node, const char* record) {
       const std::string_view haystack = TextOf(*a[1], record, haystack_scratch);
       return !needle.empty() && haystack.find(needle) != std::string_view::npos;
     }
-    case Op::kIif: return EvalLogical(EvalLogical(*a[0], record) ? *a[1] : *a[2], record);
-    default: return false;
+    case Op::kIif:
+      return EvalLogical(EvalLogical(*a[0], record) ? *a[1] : *a[2], record);
+    default:
+      return false;
   }
 }
 
@@ -615,9 +652,12 @@ Value EvaluateNode(const Node& node, const char* record) {
       AppendText(node, record, value.text);
       return value;
     }
-    case Kind::kNumber: return Value::Number(EvalNumber(node, record));
-    case Kind::kDate: return Value::Date(EvalDate(node, record));
-    case Kind::kLogical: return Value::Logical(EvalLogical(node, record));
+    case Kind::kNumber:
+      return Value::Number(EvalNumber(node, record));
+    case Kind::kDate:
+      return Value::Date(EvalDate(node, record));
+    case Kind::kLogical:
+      return Value::Logical(EvalLogical(node, record));
   }
   return {};
 }
@@ -709,7 +749,13 @@ class Compiler {
 
  private:
   [[noreturn]] void Fail(int position, const std::string& fault) const {
-    throw DatabaseError("Invalid expression \"" + std::string(text_) + "\" at position " +
+    // The message ends up in a dialog and in what(), where a NUL would cut it short; control
+    // bytes are shown one for one so that the position still counts right.
+    std::string quoted(text_);
+    for (char& c : quoted) {
+      if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    }
+    throw DatabaseError("Invalid expression \"" + quoted + "\" at position " +
                         std::to_string(position + 1) + ": " + fault);
   }
 
@@ -732,8 +778,8 @@ class Compiler {
     size_t i = 0;
     const size_t n = text_.size();
     while (true) {
-      while (i < n && (text_[i] == ' ' || text_[i] == '\t' || text_[i] == '\r' ||
-                       text_[i] == '\n')) {
+      while (i < n &&
+             (text_[i] == ' ' || text_[i] == '\t' || text_[i] == '\r' || text_[i] == '\n')) {
         ++i;
       }
       Token token;
@@ -754,8 +800,8 @@ class Compiler {
         }
         token.type = Tok::kNumber;
         token.text = text_.substr(i, end - i);
-        const auto [ptr, ec] = std::from_chars(text_.data() + i, text_.data() + end,
-                                               token.number, std::chars_format::fixed);
+        const auto [ptr, ec] = std::from_chars(text_.data() + i, text_.data() + end, token.number,
+                                               std::chars_format::fixed);
         if (ec != std::errc() || ptr != text_.data() + end || !std::isfinite(token.number)) {
           Fail(token.position, "the number " + std::string(token.text) + " is out of range");
         }
@@ -803,15 +849,33 @@ class Compiler {
           length = len;
         };
         switch (c) {
-          case '(': token.type = Tok::kOpen; break;
-          case ')': token.type = Tok::kClose; break;
-          case ',': token.type = Tok::kComma; break;
-          case '+': token.type = Tok::kPlus; break;
-          case '-': token.type = Tok::kMinus; break;
-          case '/': token.type = Tok::kSlash; break;
-          case '^': token.type = Tok::kPower; break;
-          case '$': token.type = Tok::kDollar; break;
-          case '#': relation(Relation::kNotEqual, 1); break;
+          case '(':
+            token.type = Tok::kOpen;
+            break;
+          case ')':
+            token.type = Tok::kClose;
+            break;
+          case ',':
+            token.type = Tok::kComma;
+            break;
+          case '+':
+            token.type = Tok::kPlus;
+            break;
+          case '-':
+            token.type = Tok::kMinus;
+            break;
+          case '/':
+            token.type = Tok::kSlash;
+            break;
+          case '^':
+            token.type = Tok::kPower;
+            break;
+          case '$':
+            token.type = Tok::kDollar;
+            break;
+          case '#':
+            relation(Relation::kNotEqual, 1);
+            break;
           case '*':
             token.type = next == '*' ? Tok::kPower : Tok::kStar;
             length = next == '*' ? 2 : 1;
@@ -837,7 +901,8 @@ class Compiler {
             break;
           default: {
             const unsigned char u = static_cast<unsigned char>(c);
-            if (u >= 0x20 && u < 0x7F) Fail(token.position, "unexpected '" + std::string(1, c) + "'");
+            if (u >= 0x20 && u < 0x7F)
+              Fail(token.position, "unexpected '" + std::string(1, c) + "'");
             Fail(token.position, "unexpected character code " + std::to_string(u));
           }
         }
@@ -857,12 +922,12 @@ class Compiler {
   }
 
   void Expect(Tok type, const char* what) {
-    if (Peek().type != type) Fail(Peek().position, std::string("expected ") + what + ", found " +
-                                                       Describe(Peek()));
+    if (Peek().type != type)
+      Fail(Peek().position, std::string("expected ") + what + ", found " + Describe(Peek()));
     Take();
   }
 
-  // Guards the recursive parts of the grammar (brackets, signs, .NOT., arguments).
+  // Guards the places where the parser recurses (brackets, signs, .NOT., arguments).
   class Nest {
    public:
     Nest(Compiler& compiler, int position) : compiler_(compiler) {
@@ -882,14 +947,9 @@ class Compiler {
     node->op = op;
     node->kind = kind;
     node->position = position;
-    bool constant = true;
-    for (const auto& arg : args) {
-      node->depth = std::max(node->depth, arg->depth + 1);
-      constant = constant && arg->op == Op::kLiteral;
-    }
+    for (const auto& arg : args) node->depth = std::max(node->depth, arg->depth + 1);
     if (node->depth > kMaxTreeDepth) Fail(position, "the expression is too long");
     node->args = std::move(args);
-    node->constant_candidate = constant;
     return node;
   }
 
@@ -902,6 +962,7 @@ class Compiler {
     node.literal = EvaluateNode(node, nullptr);
     node.op = Op::kLiteral;
     node.args.clear();
+    node.depth = 1;
   }
 
   std::unique_ptr<Node> Binary(Op op, Kind kind, const Token& token, std::unique_ptr<Node> left,
@@ -913,8 +974,8 @@ class Compiler {
   }
 
   [[noreturn]] void FailOperands(const Token& token, const Node& left, const Node& right) const {
-    Fail(token.position, "'" + std::string(token.text) + "' cannot combine " +
-                             KindName(left.kind) + " with " + KindName(right.kind));
+    Fail(token.position, "'" + std::string(token.text) + "' cannot combine " + KindName(left.kind) +
+                             " with " + KindName(right.kind));
   }
 
   std::unique_ptr<Node> ParseOr() {
@@ -1000,8 +1061,7 @@ class Compiler {
       } else if (plus && l == Kind::kNumber && r == Kind::kDate) {
         left = Binary(Op::kDatePlus, Kind::kDate, token, std::move(right), std::move(left));
       } else if (!plus && l == Kind::kDate && r == Kind::kDate) {
-        left = Binary(Op::kDateDifference, Kind::kNumber, token, std::move(left),
-                      std::move(right));
+        left = Binary(Op::kDateDifference, Kind::kNumber, token, std::move(left), std::move(right));
       } else {
         FailOperands(token, *left, *right);
       }
@@ -1018,8 +1078,8 @@ class Compiler {
       if (left->kind != Kind::kNumber || right->kind != Kind::kNumber) {
         FailOperands(token, *left, *right);
       }
-      left = Finish(Binary(token.type == Tok::kStar ? Op::kMultiply : Op::kDivide,
-                           Kind::kNumber, token, std::move(left), std::move(right)));
+      left = Finish(Binary(token.type == Tok::kStar ? Op::kMultiply : Op::kDivide, Kind::kNumber,
+                           token, std::move(left), std::move(right)));
     }
     return left;
   }
@@ -1032,8 +1092,7 @@ class Compiler {
       if (left->kind != Kind::kNumber || right->kind != Kind::kNumber) {
         FailOperands(token, *left, *right);
       }
-      left = Finish(
-          Binary(Op::kPower, Kind::kNumber, token, std::move(left), std::move(right)));
+      left = Finish(Binary(Op::kPower, Kind::kNumber, token, std::move(left), std::move(right)));
     }
     return left;
   }
@@ -1091,20 +1150,26 @@ class Compiler {
       if (!EqualsNoCase(field.name, token.text)) continue;
       Kind kind;
       switch (field.type) {
-        case 'C': kind = Kind::kText; break;
+        case 'C':
+          kind = Kind::kText;
+          break;
         case 'N':
-        case 'F': kind = Kind::kNumber; break;
-        case 'D': kind = Kind::kDate; break;
-        case 'L': kind = Kind::kLogical; break;
+        case 'F':
+          kind = Kind::kNumber;
+          break;
+        case 'D':
+          kind = Kind::kDate;
+          break;
+        case 'L':
+          kind = Kind::kLogical;
+          break;
         default:
-          Fail(token.position, "field " + field.name + " of type " +
-                                   std::string(1, field.type) +
+          Fail(token.position, "field " + field.name + " of type " + std::string(1, field.type) +
                                    " cannot be used in an expression");
       }
       auto node = MakeNode(Op::kField, kind, token.position, {});
       node->offset = field.offset;
       node->field_width = std::max(field.width, 0);
-      node->field_type = field.type;
       if (kind == Kind::kText) node->width = node->field_width;
       return node;
     }
@@ -1136,13 +1201,13 @@ class Compiler {
     if (upper_name == "IIF") {
       if (count != 3) Fail(name.position, "IIF takes 3 arguments");
       if (args[0]->kind != Kind::kLogical) {
-        Fail(arg_positions[0], "argument 1 of IIF must be a logical, not " +
-                                   std::string(KindName(args[0]->kind)));
+        Fail(arg_positions[0],
+             "argument 1 of IIF must be a logical, not " + std::string(KindName(args[0]->kind)));
       }
       if (args[1]->kind != args[2]->kind) {
-        Fail(arg_positions[2], "the branches of IIF differ: " +
-                                   std::string(KindName(args[1]->kind)) + " and " +
-                                   KindName(args[2]->kind));
+        Fail(arg_positions[2],
+             "the branches of IIF differ: " + std::string(KindName(args[1]->kind)) + " and " +
+                 KindName(args[2]->kind));
       }
       const Kind kind = args[1]->kind;
       const int width = std::max(args[1]->width, args[2]->width);
@@ -1189,18 +1254,23 @@ class Compiler {
       case Op::kLower:
       case Op::kTrim:
       case Op::kLtrim:
-      case Op::kAlltrim: return source;
+      case Op::kAlltrim:
+        return source;
       case Op::kLeft:
-      case Op::kRight: return constant(1, 0, source, source);
+      case Op::kRight:
+        return constant(1, 0, source, source);
       case Op::kSubstr: {
         const int from = constant(1, 1, source + 1, 1);
         const int rest = source - from + 1;
         return constant(2, 0, rest, rest);
       }
-      case Op::kStr: return constant(1, 1, kMaxTextWidth, args.size() > 1 ? kMaxTextWidth : 10);
+      case Op::kStr:
+        return constant(1, 1, kMaxTextWidth, args.size() > 1 ? kMaxTextWidth : 10);
       case Op::kDtos:
-      case Op::kDtoc: return 8;
-      default: return 0;
+      case Op::kDtoc:
+        return 8;
+      default:
+        return 0;
     }
   }
 
