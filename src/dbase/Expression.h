@@ -1,9 +1,11 @@
 // dBase key expressions: a small compiler to a tree and an evaluator over raw records.
 //
-// Supported: field names (any letter case), string literals in '...' or "...", number
-// literals, '+' (string concatenation, number addition, date + days), '-' on numbers, and
-// the functions UPPER, LOWER, LEFT, RIGHT, SUBSTR, TRIM, RTRIM, LTRIM, STR, DTOS, DTOC,
-// VAL and IIF (names without regard to case).
+// Supported: field names (any letter case), string literals in '...', "..." or [...],
+// numbers, .T./.F.; '+' and '-' on strings (concatenation), numbers and dates; * / ^;
+// comparisons, '$' (contained in), .AND. .OR. .NOT.; and the functions UPPER, LOWER, LEFT,
+// RIGHT, SUBSTR, TRIM, RTRIM, LTRIM, ALLTRIM, LEN, AT, STR, VAL, DTOS, DTOC, CTOD, YEAR,
+// MONTH, DAY, INT, ABS, ROUND and IIF (names without regard to case). The grammar is in
+// Expression.cpp.
 #pragma once
 
 #include <memory>
