@@ -1,1 +1,1897 @@
-// placeholder
+#include "dbase/MdxFile.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <numeric>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "dbase/DatabaseError.h"
+
+namespace dbase {
+namespace {
+
+constexpr uint64_t kPageSize = 512;
+constexpr size_t kBlockSize = 1024;
+constexpr uint32_t kPagesPerBlock = 2;
+constexpr uint32_t kHeaderPages = 4;
+constexpr size_t kHeaderSize = kHeaderPages * kPageSize;
+
+// File header fields.
+constexpr size_t kHdrVersion = 0;
+constexpr size_t kHdrCreated = 1;
+constexpr size_t kHdrTableName = 4;
+constexpr size_t kHdrTableNameLength = 16;
+constexpr size_t kHdrPagesPerBlock = 20;
+constexpr size_t kHdrBlockSize = 22;
+constexpr size_t kHdrProduction = 24;
+constexpr size_t kHdrSlots = 25;
+constexpr size_t kHdrSlotLength = 26;
+constexpr size_t kHdrTagCount = 28;
+constexpr size_t kHdrNextTag = 30;
+constexpr size_t kHdrMarker = 31;
+constexpr size_t kHdrPages = 32;
+constexpr size_t kHdrFreeHead = 36;
+constexpr size_t kHdrUpdated = 44;
+constexpr size_t kHdrFixedEnd = 48;  // the fields above all lie before this
+constexpr uint8_t kVersion = 2;
+constexpr uint8_t kMarkerByte = 0x1B;
+
+// Our stamp, in header bytes dBase leaves unused.
+constexpr size_t kStampOffset = 48;
+constexpr size_t kStampLength = 20;
+constexpr char kStampMagic[4] = {'Q', 'C', 'M', 'X'};
+constexpr uint8_t kStampDirty = 0x01;
+
+// Tag table.
+constexpr size_t kTagTable = 544;
+constexpr int kTagSlots = 48;
+constexpr size_t kSlotLength = 32;
+constexpr size_t kEntHeaderPage = 0;
+constexpr size_t kEntName = 4;
+constexpr size_t kEntNameLength = 11;
+constexpr size_t kEntKeyFormat = 15;
+constexpr size_t kEntLeft = 16;
+constexpr size_t kEntRight = 17;
+constexpr size_t kEntParent = 18;
+constexpr size_t kEntMarker = 19;
+constexpr size_t kEntKeyType = 20;
+constexpr uint8_t kKeyFormat = 0x10;
+constexpr uint8_t kEntMarkerByte = 0x02;
+constexpr size_t kMaxNameLength = 10;
+
+// Tag header block.
+constexpr size_t kThRoot = 0;
+constexpr size_t kThPagesUsed = 4;
+constexpr size_t kThFlags = 8;
+constexpr size_t kThKeyType = 9;
+constexpr size_t kThMarker = 11;
+constexpr size_t kThKeyLength = 12;
+constexpr size_t kThMaxKeys = 14;
+constexpr size_t kThSecondType = 16;
+constexpr size_t kThItemLength = 18;
+constexpr size_t kThSerial = 20;
+constexpr size_t kThUnique = 23;
+constexpr size_t kThExpression = 24;
+constexpr size_t kThHasFor = 245;
+constexpr size_t kThHasKeys = 246;
+constexpr size_t kThFirstLeaf = 248;
+constexpr size_t kThLastLeaf = 252;
+constexpr size_t kThCreated = 257;
+constexpr size_t kThForExpression = 762;
+constexpr uint8_t kFlagDescending = 0x08;
+constexpr uint8_t kFlagUnique = 0x40;
+constexpr size_t kMaxExpressionLength = 220;
+
+// Nodes.
+constexpr size_t kItemsStart = 8;
+constexpr size_t kNextFree = 4;
+constexpr size_t kNodeRoom = kBlockSize - kItemsStart - 4;  // keys + the extra pointer
+
+// Far deeper than any tree of 2^32 entries gets with at least two children per node; a
+// deeper walk means a damaged file.
+constexpr int kMaxDepth = 40;
+// 4 MB of blocks: the hot upper levels of every tag stay cached.
+constexpr size_t kCacheBlocks = 4096;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void Today(uint8_t* ymd) {
+  using namespace std::chrono;
+  const year_month_day today{floor<days>(system_clock::now())};
+  ymd[0] = static_cast<uint8_t>(static_cast<int>(today.year()) - 1900);
+  ymd[1] = static_cast<uint8_t>(static_cast<unsigned>(today.month()));
+  ymd[2] = static_cast<uint8_t>(static_cast<unsigned>(today.day()));
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string Printable(KeyType type, std::string_view key) {
+  std::string text = KeyToText(type, key);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return "\"" + text + "\"";
+}
+
+// Where a tag's nodes put their items, and how many fit.
+struct Layout {
+  size_t key_length = 0;
+  size_t item = 0;        // pointer + key, rounded up to a multiple of 4
+  uint32_t capacity = 0;  // keys per node
+  // A node that falls below this many keys is merged with a neighbour when they fit in one.
+  uint32_t merge_below = 0;
+
+  size_t At(uint32_t i) const { return kItemsStart + static_cast<size_t>(i) * item; }
+};
+
+uint32_t Count(const uint8_t* d) { return Get32(d); }
+uint32_t PtrAt(const Layout& l, const uint8_t* d, uint32_t i) { return Get32(d + l.At(i)); }
+std::string_view KeyAt(const Layout& l, const uint8_t* d, uint32_t i) {
+  return {reinterpret_cast<const char*>(d + l.At(i) + 4), l.key_length};
+}
+// Leaves and interior nodes look alike; only an interior node has a pointer after its
+// last key (every reader of the format tells them apart this way).
+bool IsLeaf(const Layout& l, const uint8_t* d) { return PtrAt(l, d, Count(d)) == 0; }
+
+void PutItem(const Layout& l, uint8_t* d, uint32_t i, uint32_t ptr, std::string_view key) {
+  uint8_t* p = d + l.At(i);
+  Put32(p, ptr);
+  std::memcpy(p + 4, key.data(), l.key_length);
+  std::memset(p + 4 + l.key_length, 0, l.item - 4 - l.key_length);
+}
+
+// A node taken apart, for the rarer changes (splits, merges, dropped children).
+struct NodeImage {
+  bool leaf = true;
+  std::vector<uint32_t> ptrs;  // leaf: a record number per key; interior: keys + 1 children
+  std::string keys;            // key_length bytes each
+
+  size_t KeyCount(const Layout& l) const { return keys.size() / l.key_length; }
+  std::string_view Key(const Layout& l, size_t i) const {
+    return std::string_view(keys).substr(i * l.key_length, l.key_length);
+  }
+};
+
+NodeImage Decode(const Layout& l, const uint8_t* d) {
+  NodeImage node;
+  const uint32_t n = Count(d);
+  node.leaf = IsLeaf(l, d);
+  for (uint32_t i = 0; i < n; ++i) {
+    node.ptrs.push_back(PtrAt(l, d, i));
+    node.keys.append(KeyAt(l, d, i));
+  }
+  if (!node.leaf) node.ptrs.push_back(PtrAt(l, d, n));
+  return node;
+}
+
+void Encode(const Layout& l, const NodeImage& node, uint8_t* d) {
+  std::memset(d, 0, kBlockSize);
+  const auto n = static_cast<uint32_t>(node.KeyCount(l));
+  Put32(d, n);
+  for (uint32_t i = 0; i < n; ++i) PutItem(l, d, i, node.ptrs[i], node.Key(l, i));
+  if (!node.leaf) Put32(d + l.At(n), node.ptrs[n]);
+}
+
+// A bounded cache of blocks with least-recently-used replacement. Changed blocks stay in
+// memory until Flush; only when the cache is full of them is the oldest written early.
+class BlockCache {
+ public:
+  struct Entry {
+    uint32_t page = 0;
+    bool dirty = false;
+    int pins = 0;
+    Entry* newer = nullptr;
+    Entry* older = nullptr;
+    std::array<uint8_t, kBlockSize> data{};
+  };
+
+  // Keeps a block in the cache (no eviction) for as long as it lives.
+  class Ref {
+   public:
+    Ref() = default;
+    explicit Ref(Entry* e) : e_(e) { ++e_->pins; }
+    Ref(Ref&& other) noexcept : e_(std::exchange(other.e_, nullptr)) {}
+    Ref& operator=(Ref&& other) noexcept {
+      if (this != &other) {
+        Release();
+        e_ = std::exchange(other.e_, nullptr);
+      }
+      return *this;
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref() { Release(); }
+
+    const uint8_t* data() const { return e_->data.data(); }
+    uint32_t page() const { return e_->page; }
+    Entry* entry() const { return e_; }
+
+   private:
+    void Release() {
+      if (e_ != nullptr) --e_->pins;
+      e_ = nullptr;
+    }
+    Entry* e_ = nullptr;
+  };
+
+  BlockCache(File* file, size_t capacity) : file_(file), capacity_(capacity) {}
+
+  void set_file(File* file) { file_ = file; }
+
+  Ref Get(uint32_t page) {
+    auto it = entries_.find(page);
+    if (it != entries_.end()) {
+      MoveToFront(it->second.get());
+      return Ref(it->second.get());
+    }
+    MakeRoom();
+    auto entry = NewEntry();
+    ReadBlock(page, entry->data.data());
+    entry->page = page;
+    return Ref(Insert(std::move(entry)));
+  }
+
+  // A block that is about to be written whole: no need to read it first.
+  Ref Fresh(uint32_t page) {
+    auto it = entries_.find(page);
+    Entry* e = nullptr;
+    if (it != entries_.end()) {
+      e = it->second.get();
+      MoveToFront(e);
+    } else {
+      MakeRoom();
+      auto entry = NewEntry();
+      entry->page = page;
+      e = Insert(std::move(entry));
+    }
+    e->data.fill(0);
+    MarkDirty(e);
+    return Ref(e);
+  }
+
+  // Puts a block image back without evicting anything (used while undoing an operation,
+  // which must not fail).
+  void Restore(uint32_t page, const uint8_t* data) {
+    auto it = entries_.find(page);
+    Entry* e = nullptr;
+    if (it != entries_.end()) {
+      e = it->second.get();
+    } else {
+      auto entry = NewEntry();
+      entry->page = page;
+      e = Insert(std::move(entry));
+    }
+    std::memcpy(e->data.data(), data, kBlockSize);
+    MarkDirty(e);
+  }
+
+  // The current contents of a block without adding it to the cache, so that long
+  // scans do not push the tree's upper levels out.
+  void Peek(uint32_t page, uint8_t* out) {
+    auto it = entries_.find(page);
+    if (it != entries_.end()) {
+      std::memcpy(out, it->second->data.data(), kBlockSize);
+    } else {
+      ReadBlock(page, out);
+    }
+  }
+
+  void MarkDirty(Entry* e) {
+    if (!e->dirty) {
+      e->dirty = true;
+      dirty_pages_.push_back(e->page);
+    }
+  }
+
+  bool HasDirty() const { return !dirty_pages_.empty(); }
+
+  void Flush() {
+    std::sort(dirty_pages_.begin(), dirty_pages_.end());
+    dirty_pages_.erase(std::unique(dirty_pages_.begin(), dirty_pages_.end()), dirty_pages_.end());
+    size_t done = 0;
+    try {
+      for (; done < dirty_pages_.size(); ++done) {
+        auto it = entries_.find(dirty_pages_[done]);
+        if (it == entries_.end() || !it->second->dirty) continue;
+        WriteBlock(it->second.get());
+      }
+    } catch (...) {
+      dirty_pages_.erase(dirty_pages_.begin(), dirty_pages_.begin() + static_cast<long>(done));
+      throw;
+    }
+    dirty_pages_.clear();
+  }
+
+  // Drops blocks at or beyond `first_page` (blocks appended by an operation being undone).
+  void DiscardFrom(uint32_t first_page) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      Entry* e = it->second.get();
+      if (e->page >= first_page && e->pins == 0) {
+        Unlink(e);
+        spare_.push_back(std::move(it->second));
+        it = entries_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void Clear() {
+    entries_.clear();
+    newest_ = oldest_ = nullptr;
+    dirty_pages_.clear();
+  }
+
+ private:
+  void ReadBlock(uint32_t page, uint8_t* out) {
+    const size_t got = file_->ReadAt(page * kPageSize, out, kBlockSize);
+    if (got != kBlockSize) {
+      throw FileError(file_->path(),
+                      "page " + std::to_string(page) + " lies beyond the end of the file");
+    }
+  }
+
+  void WriteBlock(Entry* e) {
+    file_->WriteAt(e->page * kPageSize, e->data.data(), kBlockSize);
+    e->dirty = false;
+  }
+
+  std::unique_ptr<Entry> NewEntry() {
+    if (spare_.empty()) return std::make_unique<Entry>();
+    auto e = std::move(spare_.back());
+    spare_.pop_back();
+    e->dirty = false;
+    e->pins = 0;
+    return e;
+  }
+
+  Entry* Insert(std::unique_ptr<Entry> entry) {
+    Entry* e = entry.get();
+    entries_.emplace(e->page, std::move(entry));
+    PushFront(e);
+    return e;
+  }
+
+  void MakeRoom() {
+    Entry* e = oldest_;
+    while (entries_.size() >= capacity_ && e != nullptr) {
+      Entry* next = e->newer;
+      if (e->pins == 0) {
+        if (e->dirty) WriteBlock(e);
+        Unlink(e);
+        auto it = entries_.find(e->page);
+        spare_.push_back(std::move(it->second));
+        entries_.erase(it);
+        if (spare_.size() > 64) spare_.pop_back();
+      }
+      e = next;
+    }
+  }
+
+  void PushFront(Entry* e) {
+    e->older = newest_;
+    e->newer = nullptr;
+    if (newest_ != nullptr) newest_->newer = e;
+    newest_ = e;
+    if (oldest_ == nullptr) oldest_ = e;
+  }
+  void Unlink(Entry* e) {
+    if (e->newer != nullptr) e->newer->older = e->older;
+    if (e->older != nullptr) e->older->newer = e->newer;
+    if (newest_ == e) newest_ = e->older;
+    if (oldest_ == e) oldest_ = e->newer;
+    e->newer = e->older = nullptr;
+  }
+  void MoveToFront(Entry* e) {
+    if (newest_ == e) return;
+    Unlink(e);
+    PushFront(e);
+  }
+
+  File* file_;
+  size_t capacity_;
+  // Every cached block by page, threaded on a recency list (newest_ .. oldest_).
+  std::unordered_map<uint32_t, std::unique_ptr<Entry>> entries_;
+  Entry* newest_ = nullptr;
+  Entry* oldest_ = nullptr;
+  // Pages marked dirty since the last Flush (an evicted one was written when it left).
+  std::vector<uint32_t> dirty_pages_;
+  // Entries kept for reuse, to spare the allocator on every miss.
+  std::vector<std::unique_ptr<Entry>> spare_;
+};
+
+struct Tag {
+  TagInfo info;
+  Layout layout;
+  uint32_t header_page = 0;
+  uint32_t root = 0;
+  uint32_t pages_used = 0;  // pages of the tree's nodes
+  bool changed = false;     // since the last Flush: its header block needs updating
+};
+
+struct Step {
+  uint32_t page;
+  uint32_t index;  // leaf: entry position; interior: child followed
+};
+using Path = std::vector<Step>;
+
+// A position in a tag's order: the first entry at or after (key, recno), or strictly after.
+struct Target {
+  std::string_view key;
+  uint32_t recno;
+  bool strict;
+};
+
+}  // namespace
+
+class MdxFile::Impl {
+ public:
+  Impl(Env* env, std::string path, std::unique_ptr<File> file, bool writable)
+      : env_(env),
+        path_(std::move(path)),
+        file_(std::move(file)),
+        writable_(writable),
+        cache_(file_.get(), kCacheBlocks) {}
+
+  // ---- Loading and checking the header and tag table ----------------------------------
+
+  void Load() {
+    const uint64_t size = file_->Size();
+    if (size < kHeaderSize) {
+      throw Fault("too short to be an index: " + std::to_string(size) +
+                  " bytes, where the header alone takes " + std::to_string(kHeaderSize));
+    }
+    std::array<uint8_t, kHeaderSize> header{};
+    if (file_->ReadAt(0, header.data(), kHeaderSize) != kHeaderSize) {
+      throw Fault("cannot read the header");
+    }
+    const uint8_t* h = header.data();
+    if (Get16(h + kHdrPagesPerBlock) != kPagesPerBlock || Get16(h + kHdrBlockSize) != kBlockSize) {
+      throw Fault("blocks of " + std::to_string(Get16(h + kHdrBlockSize)) + " bytes in " +
+                  std::to_string(Get16(h + kHdrPagesPerBlock)) +
+                  " pages; only 1024-byte blocks of two pages are supported");
+    }
+    if (h[kHdrSlots] != kTagSlots || h[kHdrSlotLength] != kSlotLength) {
+      throw Fault("tag table of " + std::to_string(h[kHdrSlots]) + " slots of " +
+                  std::to_string(h[kHdrSlotLength]) + " bytes; expected 48 of 32");
+    }
+    const uint32_t pages = Get32(h + kHdrPages);
+    if (pages < kHeaderPages)
+      throw Fault("the header counts only " + std::to_string(pages) + " pages");
+    if (uint64_t{pages} * kPageSize > size) {
+      throw Fault("the header counts " + std::to_string(pages) + " pages but the file holds only " +
+                  std::to_string(size / kPageSize) + " (truncated?)");
+    }
+    const uint32_t free_head = Get32(h + kHdrFreeHead);
+    if (free_head != 0 && !IsBlockPage(free_head, pages)) {
+      throw Fault("the free list starts at page " + std::to_string(free_head) +
+                  ", outside the file's blocks");
+    }
+    const int count = Get16(h + kHdrTagCount);
+    if (count > kMaxTags) {
+      throw Fault("the header counts " + std::to_string(count) + " tags; at most 47 fit");
+    }
+
+    std::vector<Tag> tags;
+    for (int i = 0; i < count; ++i) tags.push_back(LoadTag(h, i, pages, tags));
+
+    header_ = header;
+    header_dirty_ = false;
+    tags_ = std::move(tags);
+  }
+
+  Tag LoadTag(const uint8_t* h, int slot, uint32_t pages, const std::vector<Tag>& earlier) {
+    const uint8_t* e = h + kTagTable + static_cast<size_t>(slot) * kSlotLength;
+    Tag tag;
+    std::string name(reinterpret_cast<const char*>(e + kEntName), kEntNameLength);
+    name.resize(std::min(name.find('\0'), name.size()));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const std::string where = "tag slot " + std::to_string(slot + 1);
+    if (name.empty()) throw Fault(where + " has no name");
+    for (const Tag& other : earlier) {
+      if (Upper(other.info.name) == Upper(name)) throw Fault("two tags are named " + name);
+    }
+    tag.info.name = name;
+    const std::string what = "tag " + name;
+
+    tag.header_page = Get32(e + kEntHeaderPage);
+    if (!IsBlockPage(tag.header_page, pages)) {
+      throw Fault(what + ": its header page " + std::to_string(tag.header_page) +
+                  " is not a block inside the file");
+    }
+    std::array<uint8_t, kBlockSize> block{};
+    if (file_->ReadAt(tag.header_page * kPageSize, block.data(), kBlockSize) != kBlockSize) {
+      throw Fault(what + ": cannot read its header block");
+    }
+    const uint8_t* th = block.data();
+    const char type = static_cast<char>(th[kThKeyType]);
+    if (type != 'C' && type != 'N' && type != 'D') {
+      throw Fault(what + ": unknown key type " + std::to_string(th[kThKeyType]));
+    }
+    if (static_cast<char>(e[kEntKeyType]) != type) {
+      throw Fault(what + ": the tag table and the tag header disagree on the key type");
+    }
+    tag.info.key_type = static_cast<KeyType>(type);
+    const int key_length = Get16(th + kThKeyLength);
+    const bool length_ok = type == 'C'   ? key_length >= 1 && key_length <= kMaxKeyLength
+                           : type == 'N' ? key_length == kNumericKeyLength
+                                         : key_length == kDateKeyLength;
+    if (!length_ok) {
+      throw Fault(what + ": key length " + std::to_string(key_length) + " does not suit type " +
+                  std::string(1, type));
+    }
+    tag.info.key_length = key_length;
+    const size_t item = Get16(th + kThItemLength);
+    const size_t rounded = (static_cast<size_t>(key_length) + 4 + 3) / 4 * 4;
+    if (item < static_cast<size_t>(key_length) + 4 || item > rounded) {
+      throw Fault(what + ": key item length " + std::to_string(item) + " does not fit key length " +
+                  std::to_string(key_length));
+    }
+    const uint32_t max_keys = Get16(th + kThMaxKeys);
+    if (max_keys < 2 || max_keys > kNodeRoom / item) {
+      throw Fault(what + ": " + std::to_string(max_keys) + " keys per node do not fit a block");
+    }
+    tag.layout = MakeLayout(static_cast<size_t>(key_length), item, max_keys);
+    tag.root = Get32(th + kThRoot);
+    if (!IsBlockPage(tag.root, pages)) {
+      throw Fault(what + ": root page " + std::to_string(tag.root) +
+                  " is not a block inside the file");
+    }
+    tag.pages_used = Get32(th + kThPagesUsed);
+    tag.info.descending = (th[kThFlags] & kFlagDescending) != 0;
+    tag.info.unique = (th[kThFlags] & kFlagUnique) != 0 || th[kThUnique] != 0;
+    tag.info.expression = CString(th + kThExpression, kMaxExpressionLength + 1);
+    if (th[kThHasFor] != 0) {
+      tag.info.filter = CString(th + kThForExpression, kBlockSize - kThForExpression);
+    }
+    return tag;
+  }
+
+  static std::string CString(const uint8_t* p, size_t room) {
+    const auto* s = reinterpret_cast<const char*>(p);
+    const void* end = std::memchr(s, 0, room);
+    return std::string(s, end != nullptr ? static_cast<const char*>(end) - s : room);
+  }
+
+  static Layout MakeLayout(size_t key_length, size_t item, uint32_t capacity) {
+    Layout l;
+    l.key_length = key_length;
+    l.item = item;
+    l.capacity = capacity;
+    l.merge_below = std::max<uint32_t>(1, capacity / 4);
+    return l;
+  }
+
+  static bool IsBlockPage(uint64_t page, uint64_t pages) {
+    return page >= kHeaderPages && page % kPagesPerBlock == 0 && page + kPagesPerBlock <= pages;
+  }
+
+  void Create(const std::string& table_name) {
+    header_.fill(0);
+    uint8_t* h = header_.data();
+    h[kHdrVersion] = kVersion;
+    Today(h + kHdrCreated);
+    const std::string name = Upper(table_name).substr(0, kHdrTableNameLength);
+    std::memcpy(h + kHdrTableName, name.data(), name.size());
+    Put16(h + kHdrPagesPerBlock, kPagesPerBlock);
+    Put16(h + kHdrBlockSize, kBlockSize);
+    h[kHdrProduction] = 1;
+    h[kHdrSlots] = kTagSlots;
+    h[kHdrSlotLength] = kSlotLength;
+    h[kHdrNextTag] = 1;
+    h[kHdrMarker] = kMarkerByte;
+    Put32(h + kHdrPages, kHeaderPages);
+    Today(h + kHdrUpdated);
+    file_->WriteAt(0, h, kHeaderSize);
+    Load();
+  }
+
+  // ---- Small helpers ------------------------------------------------------------------
+
+  DatabaseError Fault(const std::string& what) const { return FileError(path_, what); }
+  DatabaseError TagFault(const Tag& tag, const std::string& what) const {
+    return FileError(path_, "tag " + tag.info.name + ": " + what);
+  }
+  DatabaseError PageFault(const Tag& tag, uint32_t page, const std::string& what) const {
+    return TagFault(tag, "page " + std::to_string(page) + ": " + what);
+  }
+
+  void CheckUsable() const {
+    if (!broken_.empty()) throw Fault("unusable until reloaded: " + broken_);
+  }
+  void CheckWritable() const {
+    CheckUsable();
+    if (!writable_) throw Fault("opened read-only");
+  }
+
+  Tag& TagAt(int i) {
+    CheckUsable();
+    if (i < 0 || static_cast<size_t>(i) >= tags_.size()) {
+      throw Fault("no tag number " + std::to_string(i));
+    }
+    return tags_[static_cast<size_t>(i)];
+  }
+
+  uint32_t pages() const { return Get32(header_.data() + kHdrPages); }
+  uint32_t free_head() const { return Get32(header_.data() + kHdrFreeHead); }
+  void set_pages(uint32_t v) {
+    Put32(header_.data() + kHdrPages, v);
+    header_dirty_ = true;
+  }
+  void set_free_head(uint32_t v) {
+    Put32(header_.data() + kHdrFreeHead, v);
+    header_dirty_ = true;
+  }
+
+  int CompareTagKeys(const Tag& tag, std::string_view a, std::string_view b) const {
+    const int c = CompareKeys(tag.info.key_type, a, b);
+    return tag.info.descending ? -c : c;
+  }
+  bool AtOrAfter(const Tag& tag, std::string_view key, uint32_t recno, const Target& t) const {
+    const int c = CompareTagKeys(tag, key, t.key);
+    if (c != 0) return c > 0;
+    return t.strict ? recno > t.recno : recno >= t.recno;
+  }
+
+  void CheckKey(const Tag& tag, std::string_view key) const {
+    if (key.size() != tag.layout.key_length) {
+      throw TagFault(tag, "a key of " + std::to_string(key.size()) +
+                              " bytes, where the tag's keys have " +
+                              std::to_string(tag.layout.key_length));
+    }
+  }
+
+  // A tree node, checked to lie on a block inside the file and to hold no more keys than
+  // fit; everything that reads items relies on those two facts.
+  BlockCache::Ref LoadNode(const Tag& tag, uint32_t page) {
+    CheckTreePage(tag, page);
+    BlockCache::Ref ref = cache_.Get(page);
+    CheckCount(tag, page, ref.data());
+    return ref;
+  }
+  void CheckTreePage(const Tag& tag, uint32_t page) const {
+    if (!IsBlockPage(page, pages())) {
+      throw PageFault(tag, page,
+                      page < kHeaderPages          ? "lies inside the file header"
+                      : page % kPagesPerBlock != 0 ? "is not on a block boundary"
+                                                   : "lies beyond the file's blocks");
+    }
+  }
+  void CheckCount(const Tag& tag, uint32_t page, const uint8_t* d) const {
+    if (Count(d) > tag.layout.capacity) {
+      throw PageFault(tag, page,
+                      "holds " + std::to_string(Count(d)) + " keys; a node has room for " +
+                          std::to_string(tag.layout.capacity));
+    }
+  }
+  // Steps into `page` below the nodes on `path`: refuses loops and runaway depth.
+  void Enter(const Tag& tag, const Path& path, uint32_t page) const {
+    if (path.size() >= static_cast<size_t>(kMaxDepth)) {
+      throw TagFault(tag, "the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    for (const Step& s : path) {
+      if (s.page == page) throw PageFault(tag, page, "points back to itself (a loop in the tree)");
+    }
+  }
+
+  // ---- Changing blocks, with an undo record per operation -----------------------------
+
+  // Every block is changed through here. Inside an operation the first change to a block
+  // that existed before the operation saves its image, so a failure midway restores the
+  // state of the last completed operation.
+  uint8_t* Mutable(const BlockCache::Ref& ref) {
+    BlockCache::Entry* e = ref.entry();
+    if (op_active_ && e->page < op_start_pages_ && !journal_.contains(e->page)) {
+      auto image = std::make_unique<std::array<uint8_t, kBlockSize>>(e->data);
+      journal_.emplace(e->page, std::move(image));
+    }
+    cache_.MarkDirty(e);
+    return e->data.data();
+  }
+
+  void BeginOp() {
+    op_active_ = true;
+    op_start_pages_ = pages();
+    saved_header_ = header_;
+    saved_header_dirty_ = header_dirty_;
+    saved_tags_ = tags_;
+  }
+  void CommitOp() {
+    op_active_ = false;
+    journal_.clear();
+    saved_tags_.clear();
+  }
+  void AbortOp() noexcept {
+    op_active_ = false;
+    for (auto& [page, image] : journal_) cache_.Restore(page, image->data());
+    journal_.clear();
+    cache_.DiscardFrom(op_start_pages_);
+    header_ = saved_header_;
+    header_dirty_ = saved_header_dirty_;
+    tags_ = std::move(saved_tags_);
+    saved_tags_.clear();
+  }
+
+  class OpScope {
+   public:
+    explicit OpScope(Impl* impl) : impl_(impl) { impl_->BeginOp(); }
+    ~OpScope() {
+      if (!done_) impl_->AbortOp();
+    }
+    OpScope(const OpScope&) = delete;
+    OpScope& operator=(const OpScope&) = delete;
+    void Commit() {
+      impl_->CommitOp();
+      done_ = true;
+    }
+
+   private:
+    Impl* impl_;
+    bool done_ = false;
+  };
+
+  // A zeroed block, from the free list when it has one, else appended to the file.
+  std::pair<uint32_t, BlockCache::Ref> AllocateBlock() {
+    const uint32_t head = free_head();
+    if (head != 0) {
+      if (!IsBlockPage(head, pages())) {
+        throw Fault("the free list points to page " + std::to_string(head) + ", outside the file");
+      }
+      BlockCache::Ref ref = cache_.Get(head);
+      const uint32_t next = Get32(ref.data() + kNextFree);
+      if (next != 0 && (next == head || !IsBlockPage(next, pages()))) {
+        throw Fault("free page " + std::to_string(head) + " links to page " + std::to_string(next) +
+                    ", which is no free block");
+      }
+      set_free_head(next);
+      std::memset(Mutable(ref), 0, kBlockSize);
+      return {head, std::move(ref)};
+    }
+    const uint32_t page = pages();
+    if (page > UINT32_MAX - kPagesPerBlock) throw Fault("the index has reached its largest size");
+    set_pages(page + kPagesPerBlock);
+    return {page, cache_.Fresh(page)};
+  }
+
+  void FreeBlock(uint32_t page) {
+    BlockCache::Ref ref = cache_.Get(page);
+    uint8_t* d = Mutable(ref);
+    std::memset(d, 0, kBlockSize);
+    Put32(d + kNextFree, free_head());
+    set_free_head(page);
+  }
+
+  std::pair<uint32_t, BlockCache::Ref> AllocateNode(Tag& tag) {
+    tag.pages_used += kPagesPerBlock;
+    return AllocateBlock();
+  }
+  void FreeNode(Tag& tag, uint32_t page) {
+    tag.pages_used -= std::min(tag.pages_used, kPagesPerBlock);
+    FreeBlock(page);
+  }
+
+  void WriteNode(const Tag& tag, uint32_t page, const NodeImage& node) {
+    BlockCache::Ref ref = cache_.Get(page);
+    Encode(tag.layout, node, Mutable(ref));
+  }
+
+  // ---- Finding positions ----------------------------------------------------------------
+
+  // The last entry under `page`, along the rightmost edge; false when that leaf is empty.
+  bool LastUnder(const Tag& tag, uint32_t page, size_t depth, std::string* key, uint32_t* recno) {
+    for (;; ++depth) {
+      if (depth >= static_cast<size_t>(kMaxDepth)) {
+        throw TagFault(tag, "the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
+      }
+      BlockCache::Ref ref = LoadNode(tag, page);
+      const uint8_t* d = ref.data();
+      const uint32_t n = Count(d);
+      if (IsLeaf(tag.layout, d)) {
+        if (n == 0) return false;
+        key->assign(KeyAt(tag.layout, d, n - 1));
+        *recno = PtrAt(tag.layout, d, n - 1);
+        return true;
+      }
+      page = PtrAt(tag.layout, d, n);
+    }
+  }
+
+  // Walks from the root to the leaf position of the first entry at or after `t`. The
+  // position may be one past a leaf's last entry; SettleForward moves on from there.
+  //
+  // An interior key is the highest key of the child before it, without its record number,
+  // so when it equals the target's key the child's own last entry decides (duplicates of a
+  // key can fill many leaves, and (key, recno) order must hold across all of them).
+  void Descend(const Tag& tag, const Target& t, Path* path) {
+    path->clear();
+    uint32_t page = tag.root;
+    std::string last_key;
+    uint32_t last_recno = 0;
+    const Layout& l = tag.layout;
+    for (;;) {
+      Enter(tag, *path, page);
+      BlockCache::Ref ref = LoadNode(tag, page);
+      const uint8_t* d = ref.data();
+      uint32_t lo = 0;
+      uint32_t hi = Count(d);
+      if (IsLeaf(l, d)) {
+        while (lo < hi) {
+          const uint32_t mid = lo + (hi - lo) / 2;
+          if (AtOrAfter(tag, KeyAt(l, d, mid), PtrAt(l, d, mid), t)) {
+            hi = mid;
+          } else {
+            lo = mid + 1;
+          }
+        }
+        path->push_back({page, lo});
+        return;
+      }
+      while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        bool reaches;
+        const int c = CompareTagKeys(tag, KeyAt(l, d, mid), t.key);
+        if (c != 0) {
+          reaches = c > 0;
+        } else if (!t.strict && t.recno == 0) {
+          reaches = true;
+        } else if (!LastUnder(tag, PtrAt(l, d, mid), path->size() + 1, &last_key, &last_recno)) {
+          reaches = true;
+        } else {
+          reaches = AtOrAfter(tag, last_key, last_recno, t);
+        }
+        if (reaches) {
+          hi = mid;
+        } else {
+          lo = mid + 1;
+        }
+      }
+      path->push_back({page, lo});
+      page = PtrAt(l, d, lo);
+    }
+  }
+
+  // Extends `path` from the child its last step names down to a leaf, along the leftmost
+  // (first entry) or rightmost (one past the last entry) edge.
+  void DescendEdge(const Tag& tag, Path* path, uint32_t page, bool leftmost) {
+    const Layout& l = tag.layout;
+    for (;;) {
+      Enter(tag, *path, page);
+      BlockCache::Ref ref = LoadNode(tag, page);
+      const uint8_t* d = ref.data();
+      const uint32_t n = Count(d);
+      const uint32_t index = leftmost ? 0 : n;
+      path->push_back({page, index});
+      if (IsLeaf(l, d)) return;
+      page = PtrAt(l, d, index);
+    }
+  }
+
+  // Bounds the empty leaves a walk may step over before calling the tree damaged (only a
+  // damaged or foreign tree has any below the root).
+  uint64_t StepLimit() const { return uint64_t{pages()} / kPagesPerBlock + 1; }
+
+  // Makes `path` name an entry: the one it names, or the next one after it. False at the end.
+  bool SettleForward(const Tag& tag, Path* path) {
+    for (uint64_t steps = 0;; ++steps) {
+      if (steps > StepLimit()) throw TagFault(tag, "a walk through the leaves does not end");
+      {
+        BlockCache::Ref leaf = LoadNode(tag, path->back().page);
+        if (path->back().index < Count(leaf.data())) return true;
+      }
+      path->pop_back();
+      uint32_t child = 0;
+      for (;;) {
+        if (path->empty()) return false;
+        Step& s = path->back();
+        BlockCache::Ref ref = LoadNode(tag, s.page);
+        if (s.index < Count(ref.data())) {
+          ++s.index;
+          child = PtrAt(tag.layout, ref.data(), s.index);
+          break;
+        }
+        path->pop_back();
+      }
+      DescendEdge(tag, path, child, true);
+    }
+  }
+
+  // Moves `path` to the entry before the position it names. False when there is none.
+  bool SettleBackward(const Tag& tag, Path* path) {
+    for (uint64_t steps = 0;; ++steps) {
+      if (steps > StepLimit()) throw TagFault(tag, "a walk through the leaves does not end");
+      if (path->back().index > 0) {
+        --path->back().index;
+        return true;
+      }
+      path->pop_back();
+      uint32_t child = 0;
+      for (;;) {
+        if (path->empty()) return false;
+        Step& s = path->back();
+        if (s.index > 0) {
+          --s.index;
+          BlockCache::Ref ref = LoadNode(tag, s.page);
+          child = PtrAt(tag.layout, ref.data(), s.index);
+          break;
+        }
+        path->pop_back();
+      }
+      DescendEdge(tag, path, child, false);
+    }
+  }
+
+  void ReadEntry(const Tag& tag, const Path& path, IndexEntry* out) {
+    BlockCache::Ref ref = LoadNode(tag, path.back().page);
+    out->key.assign(KeyAt(tag.layout, ref.data(), path.back().index));
+    out->recno = PtrAt(tag.layout, ref.data(), path.back().index);
+  }
+
+  // ---- Changing a tree --------------------------------------------------------------------
+
+  void Insert(int t, std::string_view key, uint32_t recno) {
+    CheckWritable();
+    Tag& tag = TagAt(t);
+    CheckKey(tag, key);
+    if (recno == 0) throw TagFault(tag, "record number 0 cannot be indexed");
+    OpScope op(this);
+    const Layout& l = tag.layout;
+    Path path;
+    Descend(tag, {key, recno, false}, &path);
+    const Step at = path.back();
+    NodeImage node;
+    {
+      BlockCache::Ref ref = cache_.Get(at.page);
+      const uint8_t* d = ref.data();
+      const uint32_t n = Count(d);
+      if (at.index < n && PtrAt(l, d, at.index) == recno && KeyAt(l, d, at.index) == key) {
+        throw TagFault(tag, "already holds key " + Printable(tag.info.key_type, key) +
+                                " for record " + std::to_string(recno));
+      }
+      if (n < l.capacity) {
+        uint8_t* w = Mutable(ref);
+        std::memmove(w + l.At(at.index + 1), w + l.At(at.index), l.At(n) - l.At(at.index));
+        PutItem(l, w, at.index, recno, key);
+        Put32(w, n + 1);
+        Put32(w + l.At(n + 1), 0);  // a leaf has no pointer after its last key
+        tag.changed = true;
+        op.Commit();
+        return;
+      }
+      node = Decode(l, d);
+    }
+    node.ptrs.insert(node.ptrs.begin() + at.index, recno);
+    node.keys.insert(at.index * l.key_length, key);
+    SplitUpward(tag, path, path.size() - 1, std::move(node), at.index == l.capacity);
+    tag.changed = true;
+    op.Commit();
+  }
+
+  // Writes `node` (one key too many for its block at path[level]) as two nodes and passes
+  // the new separator up, splitting parents in turn; a split root gets a new root above it.
+  // `at_end` says the new key went last, as when records are appended in key order: the
+  // left node is then kept full instead of halved.
+  void SplitUpward(Tag& tag, const Path& path, size_t level, NodeImage node, bool at_end) {
+    const Layout& l = tag.layout;
+    for (;;) {
+      const uint32_t page = path[level].page;
+      const size_t k = node.KeyCount(l);
+      if (k <= l.capacity) {
+        WriteNode(tag, page, node);
+        return;
+      }
+      NodeImage left;
+      NodeImage right;
+      std::string separator;
+      left.leaf = right.leaf = node.leaf;
+      if (node.leaf) {
+        const size_t m = at_end ? l.capacity : k / 2;
+        left.ptrs.assign(node.ptrs.begin(), node.ptrs.begin() + static_cast<long>(m));
+        right.ptrs.assign(node.ptrs.begin() + static_cast<long>(m), node.ptrs.end());
+        left.keys = node.keys.substr(0, m * l.key_length);
+        right.keys = node.keys.substr(m * l.key_length);
+        separator = std::string(left.Key(l, m - 1));
+      } else {
+        const size_t m = at_end ? k - 2 : k / 2;
+        left.ptrs.assign(node.ptrs.begin(), node.ptrs.begin() + static_cast<long>(m) + 1);
+        right.ptrs.assign(node.ptrs.begin() + static_cast<long>(m) + 1, node.ptrs.end());
+        left.keys = node.keys.substr(0, m * l.key_length);
+        separator = std::string(node.Key(l, m));
+        right.keys = node.keys.substr((m + 1) * l.key_length);
+      }
+      WriteNode(tag, page, left);
+      uint32_t right_page;
+      {
+        auto [p, ref] = AllocateNode(tag);
+        right_page = p;
+        Encode(l, right, Mutable(ref));
+      }
+      if (level == 0) {
+        NodeImage root;
+        root.leaf = false;
+        root.ptrs = {page, right_page};
+        root.keys = separator;
+        auto [p, ref] = AllocateNode(tag);
+        Encode(l, root, Mutable(ref));
+        tag.root = p;
+        return;
+      }
+      --level;
+      const uint32_t child = path[level].index;
+      {
+        BlockCache::Ref ref = LoadNode(tag, path[level].page);
+        node = Decode(l, ref.data());
+      }
+      at_end = child == node.KeyCount(l);
+      node.keys.insert(child * l.key_length, separator);
+      node.ptrs.insert(node.ptrs.begin() + child + 1, right_page);
+    }
+  }
+
+  void Remove(int t, std::string_view key, uint32_t recno) {
+    CheckWritable();
+    Tag& tag = TagAt(t);
+    CheckKey(tag, key);
+    OpScope op(this);
+    const Layout& l = tag.layout;
+    Path path;
+    Descend(tag, {key, recno, false}, &path);
+    bool found = SettleForward(tag, &path);
+    if (found) {
+      BlockCache::Ref ref = cache_.Get(path.back().page);
+      found = PtrAt(l, ref.data(), path.back().index) == recno &&
+              KeyAt(l, ref.data(), path.back().index) == key;
+    }
+    if (!found) {
+      throw TagFault(tag, "holds no key " + Printable(tag.info.key_type, key) + " for record " +
+                              std::to_string(recno));
+    }
+    const size_t level = path.size() - 1;
+    std::optional<std::string> new_last;
+    {
+      BlockCache::Ref ref = cache_.Get(path[level].page);
+      uint8_t* w = Mutable(ref);
+      const uint32_t n = Count(w);
+      const uint32_t i = path[level].index;
+      std::memmove(w + l.At(i), w + l.At(i + 1), l.At(n) - l.At(i + 1));
+      std::memset(w + l.At(n - 1), 0, l.item);
+      Put32(w, n - 1);
+      if (i == n - 1 && n > 1) new_last = std::string(KeyAt(l, w, n - 2));
+    }
+    if (level > 0) {
+      if (new_last) RaiseBound(tag, path, level, *new_last);
+      Rebalance(tag, &path, level);
+    }
+    CollapseRoot(tag);
+    tag.changed = true;
+    op.Commit();
+  }
+
+  // The highest key under path[level] is now `key`: the interior key that bounds it (in
+  // the nearest ancestor where the path is not on the last child) is brought down to it, so
+  // that interior keys stay the exact highest keys of their children.
+  void RaiseBound(Tag& tag, const Path& path, size_t level, const std::string& key) {
+    for (size_t up = level; up-- > 0;) {
+      BlockCache::Ref ref = LoadNode(tag, path[up].page);
+      const uint32_t i = path[up].index;
+      if (i < Count(ref.data())) {
+        if (KeyAt(tag.layout, ref.data(), i) != key) {
+          uint8_t* w = Mutable(ref);
+          std::memcpy(w + tag.layout.At(i) + 4, key.data(), tag.layout.key_length);
+        }
+        return;
+      }
+    }
+  }
+
+  // After a removal from the node at path[level]: drops an emptied leaf and merges an
+  // under-full node with a neighbour when both fit in one block, working upwards.
+  void Rebalance(Tag& tag, Path* path, size_t level) {
+    while (level > 0) {
+      uint32_t n;
+      bool leaf;
+      {
+        BlockCache::Ref ref = LoadNode(tag, (*path)[level].page);
+        n = Count(ref.data());
+        leaf = IsLeaf(tag.layout, ref.data());
+      }
+      if (leaf && n == 0) {
+        level = DropNode(tag, *path, level);
+        continue;
+      }
+      if (n >= tag.layout.merge_below || !MergeWithNeighbour(tag, *path, level)) return;
+      --level;
+    }
+  }
+
+  // Frees the empty node at path[level] and takes it out of its parent. A parent left
+  // without children goes too; a root left without children becomes an empty leaf.
+  // Returns the level of the node that lost a child.
+  size_t DropNode(Tag& tag, const Path& path, size_t level) {
+    const Layout& l = tag.layout;
+    for (;;) {
+      FreeNode(tag, path[level].page);
+      const size_t up = level - 1;
+      NodeImage parent;
+      {
+        BlockCache::Ref ref = LoadNode(tag, path[up].page);
+        parent = Decode(l, ref.data());
+      }
+      const size_t keys = parent.KeyCount(l);
+      const uint32_t child = path[up].index;
+      if (keys == 0) {
+        if (up == 0) {
+          WriteNode(tag, path[up].page, NodeImage{});
+          return 0;
+        }
+        level = up;
+        continue;
+      }
+      std::optional<std::string> shrunk;
+      if (child < keys) {
+        parent.keys.erase(child * l.key_length, l.key_length);
+        parent.ptrs.erase(parent.ptrs.begin() + child);
+      } else {
+        // The last child went: the one before it is last now, and its key becomes the
+        // parent's highest.
+        shrunk = std::string(parent.Key(l, keys - 1));
+        parent.keys.erase((keys - 1) * l.key_length);
+        parent.ptrs.pop_back();
+      }
+      WriteNode(tag, path[up].page, parent);
+      if (shrunk) RaiseBound(tag, path, up, *shrunk);
+      return up;
+    }
+  }
+
+  // Merges the node at path[level] with its left or right neighbour when the two fit in one
+  // block. Returns whether it did.
+  bool MergeWithNeighbour(Tag& tag, const Path& path, size_t level) {
+    const Layout& l = tag.layout;
+    const size_t up = level - 1;
+    NodeImage parent;
+    {
+      BlockCache::Ref ref = LoadNode(tag, path[up].page);
+      parent = Decode(l, ref.data());
+    }
+    const uint32_t child = path[up].index;
+    const size_t keys = parent.KeyCount(l);
+    for (int side = 0; side < 2; ++side) {
+      if (side == 0 && child == 0) continue;
+      if (side == 1 && child >= keys) continue;
+      const size_t li = side == 0 ? child - 1 : child;
+      const uint32_t left_page = parent.ptrs[li];
+      const uint32_t right_page = parent.ptrs[li + 1];
+      for (size_t i = 0; i < up + 1; ++i) {
+        if (path[i].page == left_page || path[i].page == right_page) {
+          throw PageFault(tag, path[i].page, "is its own descendant (a loop in the tree)");
+        }
+      }
+      if (left_page == right_page) {
+        throw PageFault(tag, left_page,
+                        "is linked twice from page " + std::to_string(path[up].page));
+      }
+      NodeImage left;
+      NodeImage right;
+      {
+        BlockCache::Ref ref = LoadNode(tag, left_page);
+        left = Decode(l, ref.data());
+      }
+      {
+        BlockCache::Ref ref = LoadNode(tag, right_page);
+        right = Decode(l, ref.data());
+      }
+      if (left.leaf != right.leaf) {
+        throw PageFault(tag, path[up].page, "has children at different depths");
+      }
+      const size_t merged = left.KeyCount(l) + right.KeyCount(l) + (left.leaf ? 0 : 1);
+      if (merged > l.capacity) continue;
+      if (!left.leaf) left.keys.append(parent.Key(l, li));
+      left.keys += right.keys;
+      left.ptrs.insert(left.ptrs.end(), right.ptrs.begin(), right.ptrs.end());
+      WriteNode(tag, left_page, left);
+      FreeNode(tag, right_page);
+      parent.keys.erase(li * l.key_length, l.key_length);
+      parent.ptrs.erase(parent.ptrs.begin() + static_cast<long>(li));
+      parent.ptrs[li] = left_page;
+      WriteNode(tag, path[up].page, parent);
+      return true;
+    }
+    return false;
+  }
+
+  // A root with a single child and no keys hands the tree to that child.
+  void CollapseRoot(Tag& tag) {
+    for (int guard = 0; guard < kMaxDepth; ++guard) {
+      uint32_t child;
+      {
+        BlockCache::Ref ref = LoadNode(tag, tag.root);
+        if (IsLeaf(tag.layout, ref.data()) || Count(ref.data()) > 0) return;
+        child = PtrAt(tag.layout, ref.data(), 0);
+      }
+      CheckTreePage(tag, child);
+      if (child == tag.root)
+        throw PageFault(tag, child, "points back to itself (a loop in the tree)");
+      FreeNode(tag, tag.root);
+      tag.root = child;
+    }
+  }
+
+  // ---- Building a tree in bulk ------------------------------------------------------------
+
+  void CheckKeyList(const Tag& tag, const KeyList& keys) const {
+    if (static_cast<size_t>(keys.key_length) != tag.layout.key_length ||
+        keys.keys.size() != keys.size() * tag.layout.key_length) {
+      throw TagFault(tag, "the key list holds keys of " + std::to_string(keys.key_length) +
+                              " bytes, where the tag's keys have " +
+                              std::to_string(tag.layout.key_length));
+    }
+    for (uint32_t recno : keys.recnos) {
+      if (recno == 0) throw TagFault(tag, "record number 0 cannot be indexed");
+    }
+  }
+
+  // Sorts the keys by (key, record number) and writes full leaves left to right, then each
+  // interior level from the one below. Nodes of a level share the entries evenly, so no node
+  // is left nearly empty at the right edge. Returns the root page.
+  uint32_t BuildTree(Tag& tag, const KeyList& keys) {
+    const Layout& l = tag.layout;
+    const size_t n = keys.size();
+    auto key_of = [&](uint32_t i) {
+      return std::string_view(keys.keys).substr(static_cast<size_t>(i) * l.key_length,
+                                                l.key_length);
+    };
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const int c = CompareTagKeys(tag, key_of(a), key_of(b));
+      return c != 0 ? c < 0 : keys.recnos[a] < keys.recnos[b];
+    });
+    for (size_t i = 1; i < n; ++i) {
+      if (keys.recnos[order[i]] == keys.recnos[order[i - 1]] &&
+          CompareTagKeys(tag, key_of(order[i]), key_of(order[i - 1])) == 0) {
+        throw TagFault(tag, "the key list holds record " + std::to_string(keys.recnos[order[i]]) +
+                                " twice under one key");
+      }
+    }
+
+    std::vector<uint32_t> level_pages;
+    std::string level_last;  // the highest key under each node of the level
+    const size_t leaves = std::max<size_t>(1, (n + l.capacity - 1) / l.capacity);
+    size_t next = 0;
+    for (size_t b = 0; b < leaves; ++b) {
+      const size_t take = n / leaves + (b < n % leaves ? 1 : 0);
+      auto [page, ref] = AllocateNode(tag);
+      uint8_t* w = Mutable(ref);
+      Put32(w, static_cast<uint32_t>(take));
+      for (size_t k = 0; k < take; ++k, ++next) {
+        PutItem(l, w, static_cast<uint32_t>(k), keys.recnos[order[next]], key_of(order[next]));
+      }
+      level_pages.push_back(page);
+      if (take > 0) level_last.append(key_of(order[next - 1]));
+    }
+
+    const size_t fan_out = l.capacity + 1;
+    while (level_pages.size() > 1) {
+      const size_t count = level_pages.size();
+      const size_t nodes = (count + fan_out - 1) / fan_out;
+      std::vector<uint32_t> upper_pages;
+      std::string upper_last;
+      size_t at = 0;
+      for (size_t b = 0; b < nodes; ++b) {
+        const size_t take = count / nodes + (b < count % nodes ? 1 : 0);
+        auto [page, ref] = AllocateNode(tag);
+        uint8_t* w = Mutable(ref);
+        Put32(w, static_cast<uint32_t>(take - 1));
+        for (size_t k = 0; k + 1 < take; ++k) {
+          PutItem(l, w, static_cast<uint32_t>(k), level_pages[at + k],
+                  std::string_view(level_last).substr((at + k) * l.key_length, l.key_length));
+        }
+        Put32(w + l.At(static_cast<uint32_t>(take - 1)), level_pages[at + take - 1]);
+        upper_pages.push_back(page);
+        upper_last.append(
+            std::string_view(level_last).substr((at + take - 1) * l.key_length, l.key_length));
+        at += take;
+      }
+      level_pages = std::move(upper_pages);
+      level_last = std::move(upper_last);
+    }
+    return level_pages[0];
+  }
+
+  // Every node page of a tag's tree, checked as Verify checks the shape (bounds, loops,
+  // counts), without looking at keys.
+  std::vector<uint32_t> TreePages(const Tag& tag) {
+    std::vector<uint32_t> found;
+    std::vector<bool> seen(pages() / kPagesPerBlock + 1);
+    std::vector<std::pair<uint32_t, int>> stack = {{tag.root, 0}};
+    std::array<uint8_t, kBlockSize> block{};
+    while (!stack.empty()) {
+      const auto [page, depth] = stack.back();
+      stack.pop_back();
+      CheckTreePage(tag, page);
+      if (depth >= kMaxDepth) {
+        throw TagFault(tag, "the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
+      }
+      if (seen[page / kPagesPerBlock]) throw PageFault(tag, page, "is reached twice");
+      seen[page / kPagesPerBlock] = true;
+      found.push_back(page);
+      cache_.Peek(page, block.data());
+      CheckCount(tag, page, block.data());
+      if (IsLeaf(tag.layout, block.data())) continue;
+      for (uint32_t i = 0; i <= Count(block.data()); ++i) {
+        stack.emplace_back(PtrAt(tag.layout, block.data(), i), depth + 1);
+      }
+    }
+    return found;
+  }
+
+  // Frees a tag's nodes. A damaged tree's pages are left where they are rather than risk
+  // putting a page that something else uses on the free list.
+  void FreeTree(Tag& tag) {
+    std::vector<uint32_t> nodes;
+    try {
+      nodes = TreePages(tag);
+    } catch (const DatabaseError&) {
+      return;
+    }
+    for (uint32_t page : nodes) FreeNode(tag, page);
+  }
+
+  static void ValidateName(const std::string& name, const std::string& path) {
+    bool ok = !name.empty() && name.size() <= kMaxNameLength &&
+              ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    for (char c : name) {
+      ok = ok &&
+           ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
+    }
+    if (!ok) {
+      throw FileError(path, "\"" + name +
+                                "\" is no tag name: 1 to 10 letters, digits or underscores, "
+                                "starting with a letter");
+    }
+  }
+
+  int AddTag(const TagInfo& info, KeyList keys) {
+    CheckWritable();
+    if (tags_.size() >= static_cast<size_t>(kMaxTags)) {
+      throw Fault("cannot add tag " + info.name + ": an index holds at most 47 tags");
+    }
+    ValidateName(info.name, path_);
+    if (FindTag(info.name) >= 0) throw Fault("a tag named " + Upper(info.name) + " already exists");
+    if (info.unique) throw Fault("tag " + info.name + ": unique tags are not supported");
+    if (!info.filter.empty())
+      throw Fault("tag " + info.name + ": FOR conditions are not supported");
+    if (info.expression.empty() || info.expression.size() > kMaxExpressionLength ||
+        info.expression.find('\0') != std::string::npos) {
+      throw Fault("tag " + info.name + ": the key expression must have 1 to 220 characters");
+    }
+    int key_length = info.key_length;
+    switch (info.key_type) {
+      case KeyType::kChar:
+        if (key_length < 1 || key_length > kMaxKeyLength) {
+          throw Fault("tag " + info.name + ": character keys take 1 to 100 bytes, not " +
+                      std::to_string(key_length));
+        }
+        break;
+      case KeyType::kNumeric:
+      case KeyType::kDate: {
+        const int fixed = info.key_type == KeyType::kNumeric ? kNumericKeyLength : kDateKeyLength;
+        if (key_length != 0 && key_length != fixed) {
+          throw Fault("tag " + info.name + ": keys of this type take " + std::to_string(fixed) +
+                      " bytes, not " + std::to_string(key_length));
+        }
+        key_length = fixed;
+        break;
+      }
+      default:
+        throw Fault("tag " + info.name + ": unknown key type");
+    }
+
+    Tag tag;
+    tag.info = info;
+    tag.info.name = Upper(info.name);
+    tag.info.key_length = key_length;
+    const size_t item = (static_cast<size_t>(key_length) + 4 + 3) / 4 * 4;
+    tag.layout =
+        MakeLayout(static_cast<size_t>(key_length), item, static_cast<uint32_t>(kNodeRoom / item));
+    CheckKeyList(tag, keys);
+
+    OpScope op(this);
+    {
+      auto [page, ref] = AllocateBlock();
+      tag.header_page = page;
+      uint8_t* th = Mutable(ref);
+      th[kThFlags] = kKeyFormat | (tag.info.descending ? kFlagDescending : 0);
+      th[kThKeyType] = static_cast<uint8_t>(info.key_type);
+      th[kThMarker] = kMarkerByte;
+      Put16(th + kThKeyLength, static_cast<uint16_t>(key_length));
+      Put16(th + kThMaxKeys, static_cast<uint16_t>(tag.layout.capacity));
+      Put16(th + kThSecondType, info.key_type == KeyType::kDate ? 1 : 0);
+      Put16(th + kThItemLength, static_cast<uint16_t>(item));
+      std::memcpy(th + kThExpression, info.expression.data(), info.expression.size());
+      Today(th + kThCreated);
+    }
+    tags_.push_back(tag);
+    Tag& added = tags_.back();
+    added.root = BuildTree(added, keys);
+    added.changed = true;
+
+    const size_t slot = tags_.size() - 1;
+    uint8_t* e = header_.data() + kTagTable + slot * kSlotLength;
+    std::memset(e, 0, kSlotLength);
+    Put32(e + kEntHeaderPage, added.header_page);
+    std::memcpy(e + kEntName, added.info.name.data(), added.info.name.size());
+    e[kEntKeyFormat] = kKeyFormat;
+    e[kEntMarker] = kEntMarkerByte;
+    e[kEntKeyType] = static_cast<uint8_t>(info.key_type);
+    Put16(header_.data() + kHdrTagCount, static_cast<uint16_t>(tags_.size()));
+    header_[kHdrNextTag] = static_cast<uint8_t>(header_[kHdrNextTag] + 1);
+    LinkNameTree();
+    header_dirty_ = true;
+    op.Commit();
+    return static_cast<int>(slot);
+  }
+
+  void DeleteTag(int t) {
+    CheckWritable();
+    TagAt(t);
+    OpScope op(this);
+    Tag& tag = tags_[static_cast<size_t>(t)];
+    FreeTree(tag);
+    FreeBlock(tag.header_page);
+    const size_t slot = static_cast<size_t>(t);
+    uint8_t* table = header_.data() + kTagTable;
+    std::memmove(table + slot * kSlotLength, table + (slot + 1) * kSlotLength,
+                 (tags_.size() - slot - 1) * kSlotLength);
+    std::memset(table + (tags_.size() - 1) * kSlotLength, 0, kSlotLength);
+    tags_.erase(tags_.begin() + t);
+    Put16(header_.data() + kHdrTagCount, static_cast<uint16_t>(tags_.size()));
+    if (header_[kHdrNextTag] > 1) --header_[kHdrNextTag];
+    LinkNameTree();
+    header_dirty_ = true;
+    op.Commit();
+  }
+
+  void RebuildTag(int t, KeyList keys) {
+    CheckWritable();
+    Tag& tag = TagAt(t);
+    CheckKeyList(tag, keys);
+    OpScope op(this);
+    Tag& target = tags_[static_cast<size_t>(t)];
+    FreeTree(target);
+    target.pages_used = 0;
+    target.root = BuildTree(target, keys);
+    target.changed = true;
+    op.Commit();
+  }
+
+  // The tag table doubles as a binary search tree of the names (slot 1 its root, each
+  // later slot hung below by byte order), with 1-based left, right and parent links.
+  void LinkNameTree() {
+    uint8_t* table = header_.data() + kTagTable;
+    auto name_of = [&](size_t i) { return std::string_view(tags_[i].info.name); };
+    for (size_t i = 0; i < tags_.size(); ++i) {
+      uint8_t* e = table + i * kSlotLength;
+      e[kEntLeft] = e[kEntRight] = e[kEntParent] = 0;
+    }
+    for (size_t i = 1; i < tags_.size(); ++i) {
+      size_t at = 0;
+      for (;;) {
+        uint8_t* e = table + at * kSlotLength;
+        const bool left = name_of(i) < name_of(at);
+        uint8_t& link = e[left ? kEntLeft : kEntRight];
+        if (link == 0) {
+          link = static_cast<uint8_t>(i + 1);
+          table[i * kSlotLength + kEntParent] = static_cast<uint8_t>(at + 1);
+          break;
+        }
+        at = link - 1u;
+      }
+    }
+  }
+
+  int FindTag(std::string_view name) const {
+    const std::string wanted = Upper(name);
+    for (size_t i = 0; i < tags_.size(); ++i) {
+      if (Upper(tags_[i].info.name) == wanted) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  // ---- Reading in order ---------------------------------------------------------------------
+
+  bool First(int t, IndexEntry* out) {
+    Tag& tag = TagAt(t);
+    Path path;
+    DescendEdge(tag, &path, tag.root, true);
+    if (!SettleForward(tag, &path)) return false;
+    ReadEntry(tag, path, out);
+    return true;
+  }
+
+  bool Last(int t, IndexEntry* out) {
+    Tag& tag = TagAt(t);
+    Path path;
+    DescendEdge(tag, &path, tag.root, false);
+    if (!SettleBackward(tag, &path)) return false;
+    ReadEntry(tag, path, out);
+    return true;
+  }
+
+  bool Next(int t, const IndexEntry& after, IndexEntry* out) {
+    Tag& tag = TagAt(t);
+    CheckKey(tag, after.key);
+    Path path;
+    Descend(tag, {after.key, after.recno, true}, &path);
+    if (!SettleForward(tag, &path)) return false;
+    ReadEntry(tag, path, out);
+    return true;
+  }
+
+  bool Prior(int t, const IndexEntry& before, IndexEntry* out) {
+    Tag& tag = TagAt(t);
+    CheckKey(tag, before.key);
+    Path path;
+    Descend(tag, {before.key, before.recno, false}, &path);
+    if (!SettleBackward(tag, &path)) return false;
+    ReadEntry(tag, path, out);
+    return true;
+  }
+
+  bool Seek(int t, std::string_view key, IndexEntry* out) {
+    Tag& tag = TagAt(t);
+    std::string padded(key);
+    if (tag.info.key_type == KeyType::kChar) {
+      // A prefix sorts before every key it begins, in either direction of the tag.
+      padded.resize(tag.layout.key_length, tag.info.descending ? '\xFF' : '\0');
+    } else {
+      CheckKey(tag, key);
+    }
+    Path path;
+    Descend(tag, {padded, 0, false}, &path);
+    if (!SettleForward(tag, &path)) return false;
+    ReadEntry(tag, path, out);
+    return true;
+  }
+
+  void ForEach(int t, const std::function<bool(uint32_t)>& visit) {
+    Tag& tag = TagAt(t);
+    const Layout& l = tag.layout;
+    std::vector<bool> seen(pages() / kPagesPerBlock + 1);
+    // Each level's child pointers are copied out, so `visit` may use this file freely.
+    struct Frame {
+      std::vector<uint32_t> children;
+      size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    std::array<uint8_t, kBlockSize> block{};
+    std::vector<uint32_t> recnos;
+    uint32_t page = tag.root;
+    for (;;) {
+      CheckTreePage(tag, page);
+      if (stack.size() >= static_cast<size_t>(kMaxDepth)) {
+        throw TagFault(tag, "the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
+      }
+      if (seen[page / kPagesPerBlock]) throw PageFault(tag, page, "is reached twice");
+      seen[page / kPagesPerBlock] = true;
+      cache_.Peek(page, block.data());
+      const uint8_t* d = block.data();
+      CheckCount(tag, page, d);
+      const uint32_t n = Count(d);
+      if (IsLeaf(l, d)) {
+        recnos.resize(n);
+        for (uint32_t i = 0; i < n; ++i) recnos[i] = PtrAt(l, d, i);
+        for (uint32_t r : recnos) {
+          if (!visit(r)) return;
+        }
+        for (;;) {
+          if (stack.empty()) return;
+          Frame& top = stack.back();
+          if (top.next < top.children.size()) {
+            page = top.children[top.next++];
+            break;
+          }
+          stack.pop_back();
+        }
+        continue;
+      }
+      Frame frame;
+      frame.children.resize(n + 1);
+      for (uint32_t i = 0; i <= n; ++i) frame.children[i] = PtrAt(l, d, i);
+      page = frame.children[0];
+      frame.next = 1;
+      stack.push_back(std::move(frame));
+    }
+  }
+
+  // ---- Checking a whole tree ------------------------------------------------------------------
+
+  struct VerifyWalk {
+    const Tag* tag;
+    uint32_t max_recno;
+    std::vector<bool> seen;
+    std::vector<IndexEntry>* out;
+    int leaf_depth = -1;
+  };
+
+  std::vector<IndexEntry> Verify(int t, uint32_t max_recno) {
+    Tag& tag = TagAt(t);
+    std::vector<IndexEntry> out;
+    VerifyWalk walk{&tag, max_recno, std::vector<bool>(pages() / kPagesPerBlock + 1), &out};
+    VerifyNode(walk, tag.root, 0, nullptr, nullptr);
+    return out;
+  }
+
+  // Checks the subtree at `page`, whose keys must lie within [low, high] (either may be
+  // absent), appending its entries to walk.out.
+  void VerifyNode(VerifyWalk& walk, uint32_t page, int depth, const std::string* low,
+                  const std::string* high) {
+    const Tag& tag = *walk.tag;
+    const Layout& l = tag.layout;
+    CheckTreePage(tag, page);
+    if (depth >= kMaxDepth) {
+      throw TagFault(tag, "the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    if (walk.seen[page / kPagesPerBlock]) {
+      throw PageFault(tag, page, "is reached twice (a loop or a shared node)");
+    }
+    walk.seen[page / kPagesPerBlock] = true;
+    std::array<uint8_t, kBlockSize> block{};
+    cache_.Peek(page, block.data());
+    const uint8_t* d = block.data();
+    CheckCount(tag, page, d);
+    const uint32_t n = Count(d);
+    auto check_bounds = [&](std::string_view key, uint32_t i) {
+      if ((low != nullptr && CompareTagKeys(tag, key, *low) < 0) ||
+          (high != nullptr && CompareTagKeys(tag, key, *high) > 0)) {
+        throw PageFault(tag, page,
+                        "key " + std::to_string(i + 1) + " " + Printable(tag.info.key_type, key) +
+                            " lies outside the range its parent gives it");
+      }
+    };
+    if (IsLeaf(l, d)) {
+      if (walk.leaf_depth < 0) walk.leaf_depth = depth;
+      if (walk.leaf_depth != depth)
+        throw PageFault(tag, page, "is a leaf at another depth than the rest");
+      for (uint32_t i = 0; i < n; ++i) {
+        const std::string_view key = KeyAt(l, d, i);
+        const uint32_t recno = PtrAt(l, d, i);
+        if (recno == 0 || recno > walk.max_recno) {
+          throw PageFault(tag, page,
+                          "record number " + std::to_string(recno) + " outside 1.." +
+                              std::to_string(walk.max_recno));
+        }
+        check_bounds(key, i);
+        if (!walk.out->empty()) {
+          const IndexEntry& prev = walk.out->back();
+          const int c = CompareTagKeys(tag, prev.key, key);
+          if (c > 0 || (c == 0 && prev.recno >= recno)) {
+            throw PageFault(tag, page,
+                            "entry " + Printable(tag.info.key_type, key) + " for record " +
+                                std::to_string(recno) + " is out of order");
+          }
+        }
+        walk.out->push_back({std::string(key), recno});
+      }
+      return;
+    }
+    std::vector<std::string> keys;
+    for (uint32_t i = 0; i < n; ++i) {
+      keys.emplace_back(KeyAt(l, d, i));
+      check_bounds(keys.back(), i);
+      if (i > 0 && CompareTagKeys(tag, keys[i - 1], keys[i]) > 0) {
+        throw PageFault(tag, page,
+                        "interior keys " + std::to_string(i) + " and " + std::to_string(i + 1) +
+                            " are out of order");
+      }
+    }
+    std::vector<uint32_t> children;
+    for (uint32_t i = 0; i <= n; ++i) children.push_back(PtrAt(l, d, i));
+    for (uint32_t i = 0; i <= n; ++i) {
+      VerifyNode(walk, children[i], depth + 1, i == 0 ? low : &keys[i - 1],
+                 i < n ? &keys[i] : high);
+    }
+  }
+
+  // ---- Stamp, flushing, reloading ------------------------------------------------------------
+
+  MdxStamp ReadStamp() {
+    CheckUsable();
+    uint8_t s[kStampLength];
+    if (file_->ReadAt(kStampOffset, s, kStampLength) != kStampLength) {
+      throw Fault("cannot read the header");
+    }
+    MdxStamp stamp;
+    if (std::memcmp(s, kStampMagic, sizeof kStampMagic) != 0) return stamp;
+    stamp.present = true;
+    stamp.dirty = (s[4] & kStampDirty) != 0;
+    stamp.records = Get32(s + 8);
+    stamp.deleted = Get32(s + 12);
+    stamp.generation = Get32(s + 16);
+    return stamp;
+  }
+
+  void WriteStamp(const MdxStamp& stamp) {
+    CheckWritable();
+    uint8_t s[kStampLength] = {};
+    std::memcpy(s, kStampMagic, sizeof kStampMagic);
+    s[4] = stamp.dirty ? kStampDirty : 0;
+    Put32(s + 8, stamp.records);
+    Put32(s + 12, stamp.deleted);
+    Put32(s + 16, stamp.generation);
+    file_->WriteAt(kStampOffset, s, kStampLength);
+    std::memcpy(header_.data() + kStampOffset, s, kStampLength);
+  }
+
+  // Brings a changed tag's header block up to date: root, size, the serial number other
+  // programs watch for changes, and the outermost leaves.
+  void SyncTagHeader(Tag& tag) {
+    BlockCache::Ref ref = cache_.Get(tag.header_page);
+    uint8_t* th = Mutable(ref);
+    Put32(th + kThRoot, tag.root);
+    Put32(th + kThPagesUsed, tag.pages_used);
+    th[kThSerial] = static_cast<uint8_t>(th[kThSerial] + 1);
+    try {
+      Path path;
+      DescendEdge(tag, &path, tag.root, true);
+      const uint32_t first = path.back().page;
+      BlockCache::Ref leaf = LoadNode(tag, first);
+      th = Mutable(ref);
+      th[kThHasKeys] = Count(leaf.data()) > 0 ? 1 : 0;
+      path.clear();
+      DescendEdge(tag, &path, tag.root, false);
+      Put32(th + kThFirstLeaf, first);
+      Put32(th + kThLastLeaf, path.back().page);
+    } catch (const DatabaseError&) {
+      // A damaged foreign tree keeps its old leaf fields; Verify reports the damage.
+    }
+  }
+
+  void Flush() {
+    CheckUsable();
+    if (!writable_) return;
+    bool tags_changed = false;
+    for (const Tag& tag : tags_) tags_changed = tags_changed || tag.changed;
+    if (!tags_changed && !cache_.HasDirty() && !header_dirty_) return;
+    if (tags_changed) {
+      OpScope op(this);
+      for (Tag& tag : tags_) {
+        if (tag.changed) SyncTagHeader(tag);
+      }
+      for (Tag& tag : tags_) tag.changed = false;
+      op.Commit();
+    }
+    uint8_t today[3];
+    Today(today);
+    if (std::memcmp(header_.data() + kHdrUpdated, today, 3) != 0) {
+      std::memcpy(header_.data() + kHdrUpdated, today, 3);
+      header_dirty_ = true;
+    }
+    // Nodes first, header last: a header never counts pages the file does not have yet.
+    cache_.Flush();
+    if (header_dirty_) {
+      file_->WriteAt(0, header_.data(), kHdrFixedEnd);
+      file_->WriteAt(kTagTable, header_.data() + kTagTable, kHeaderSize - kTagTable);
+      header_dirty_ = false;
+    }
+  }
+
+  void Reload() {
+    cache_.Clear();
+    broken_.clear();
+    try {
+      Load();
+    } catch (const DatabaseError& e) {
+      broken_ = e.what();
+      throw;
+    }
+  }
+
+  Env* env_;
+  std::string path_;
+  std::unique_ptr<File> file_;
+  bool writable_;
+
+  // The first four pages as last read or changed. Fields are read from and written to this
+  // copy; header_dirty_ says it differs from the file. Our stamp area is written apart.
+  std::array<uint8_t, kHeaderSize> header_{};
+  bool header_dirty_ = false;
+  // The tags in tag-table order, with what the tree code needs of their header blocks.
+  std::vector<Tag> tags_;
+  BlockCache cache_;
+  // Set when a Reload failed: every use but Reload reports it.
+  std::string broken_;
+
+  // Undo record of the operation in progress: images of blocks it changed that existed
+  // before it began (pages below op_start_pages_), and the header and tags as they were.
+  bool op_active_ = false;
+  uint32_t op_start_pages_ = 0;
+  std::unordered_map<uint32_t, std::unique_ptr<std::array<uint8_t, kBlockSize>>> journal_;
+  std::array<uint8_t, kHeaderSize> saved_header_{};
+  bool saved_header_dirty_ = false;
+  std::vector<Tag> saved_tags_;
+};
+
+// ---- The public face ----------------------------------------------------------------------
+
+std::unique_ptr<MdxFile> MdxFile::Open(Env* env, const std::string& path, bool writable) {
+  auto file = env->Open(path, writable ? OpenMode::kReadWrite : OpenMode::kReadOnly);
+  auto impl = std::make_unique<Impl>(env, path, std::move(file), writable);
+  impl->Load();
+  return std::unique_ptr<MdxFile>(new MdxFile(std::move(impl)));
+}
+
+std::unique_ptr<MdxFile> MdxFile::Create(Env* env, const std::string& path,
+                                         const std::string& table_name) {
+  auto file = env->Open(path, OpenMode::kCreate);
+  auto impl = std::make_unique<Impl>(env, path, std::move(file), true);
+  impl->Create(table_name);
+  return std::unique_ptr<MdxFile>(new MdxFile(std::move(impl)));
+}
+
+MdxFile::MdxFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+MdxFile::~MdxFile() {
+  // Changes not yet flushed still reach the file; a failure here has nowhere to go.
+  try {
+    if (impl_->writable_ && impl_->broken_.empty()) impl_->Flush();
+  } catch (const DatabaseError&) {
+  }
+}
+
+const std::string& MdxFile::path() const { return impl_->path_; }
+int MdxFile::tag_count() const { return static_cast<int>(impl_->tags_.size()); }
+const TagInfo& MdxFile::tag(int i) const { return impl_->TagAt(i).info; }
+int MdxFile::FindTag(std::string_view name) const { return impl_->FindTag(name); }
+int MdxFile::AddTag(const TagInfo& info, KeyList keys) {
+  return impl_->AddTag(info, std::move(keys));
+}
+void MdxFile::DeleteTag(int tag) { impl_->DeleteTag(tag); }
+void MdxFile::RebuildTag(int tag, KeyList keys) { impl_->RebuildTag(tag, std::move(keys)); }
+void MdxFile::Insert(int tag, std::string_view key, uint32_t recno) {
+  impl_->Insert(tag, key, recno);
+}
+void MdxFile::Remove(int tag, std::string_view key, uint32_t recno) {
+  impl_->Remove(tag, key, recno);
+}
+bool MdxFile::First(int tag, IndexEntry* out) { return impl_->First(tag, out); }
+bool MdxFile::Last(int tag, IndexEntry* out) { return impl_->Last(tag, out); }
+bool MdxFile::Next(int tag, const IndexEntry& after, IndexEntry* out) {
+  return impl_->Next(tag, after, out);
+}
+bool MdxFile::Prior(int tag, const IndexEntry& before, IndexEntry* out) {
+  return impl_->Prior(tag, before, out);
+}
+bool MdxFile::Seek(int tag, std::string_view key, IndexEntry* out) {
+  return impl_->Seek(tag, key, out);
+}
+void MdxFile::ForEach(int tag, const std::function<bool(uint32_t recno)>& visit) {
+  impl_->ForEach(tag, visit);
+}
+std::vector<IndexEntry> MdxFile::Verify(int tag, uint32_t max_recno) {
+  return impl_->Verify(tag, max_recno);
+}
+MdxStamp MdxFile::ReadStamp() { return impl_->ReadStamp(); }
+void MdxFile::WriteStamp(const MdxStamp& stamp) { impl_->WriteStamp(stamp); }
+void MdxFile::Flush() { impl_->Flush(); }
+void MdxFile::Reload() { impl_->Reload(); }
+
+}  // namespace dbase
