@@ -304,7 +304,7 @@ int WorkerScan(const std::string& dbf) {
   int country = -1;
   table->SetFilter([&country](const dbase::RecordView& record) {
     if (country < 0) country = record.FindField("Country");
-    return ContainsNoCase(record.Text(country), kFilterNeedle);
+    return ContainsNoCase(record.TrimmedView(country), kFilterNeedle);
   });
   const uint32_t count = table->RecordCount();
   std::printf("count %u\n", count);

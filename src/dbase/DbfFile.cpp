@@ -124,7 +124,12 @@ void DbfFile::Create(Env* env, const std::string& path, std::vector<FieldDef> fi
       throw;
     }
   }
-  env->Rename(temp, path);
+  try {
+    env->Rename(temp, path);
+  } catch (...) {
+    env->Remove(temp);
+    throw;
+  }
 }
 
 std::unique_ptr<DbfFile> DbfFile::Open(Env* env, const std::string& path, bool writable) {
@@ -260,6 +265,15 @@ void DbfFile::WriteCount() {
   Put32(h + 3, record_count_);
   file_->WriteAt(1, h, sizeof h);
   header_record_count_ = record_count_;
+}
+
+void DbfFile::TruncateTo(uint32_t count) {
+  const uint64_t end = header_length_ + static_cast<uint64_t>(count) * record_length_;
+  file_->Truncate(end);
+  const char marker = 0x1A;
+  file_->WriteAt(end, &marker, 1);
+  record_count_ = count;
+  WriteCount();
 }
 
 void DbfFile::SetMdxFlag(bool present) {

@@ -104,6 +104,8 @@ class DbfFile {
   uint32_t AppendRecordOnly(const char* record);
   // Writes the record count and today's date into the header.
   void WriteCount();
+  // Cuts the file back to its first `count` records (undoing a failed append).
+  void TruncateTo(uint32_t count);
   void SetMdxFlag(bool present);
 
  private:

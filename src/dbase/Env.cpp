@@ -56,6 +56,12 @@ class PosixFile final : public File {
     return static_cast<uint64_t>(st.st_size);
   }
 
+  int64_t ModifiedTime() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw FileError(path(), "cannot read its time: " + ErrnoText(errno));
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+
   void Truncate(uint64_t size) override {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
       throw FileError(path(), "cannot set its size: " + ErrnoText(errno));

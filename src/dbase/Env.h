@@ -35,6 +35,8 @@ class File {
   virtual void Truncate(uint64_t size) = 0;
   // Flushes written data to stable storage.
   virtual void Sync() = 0;
+  // Time of the last change to the file's contents, in nanoseconds.
+  virtual int64_t ModifiedTime() = 0;
 
   // Byte-range locks that belong to this open file (not to the process), so two opens in
   // one process exclude each other. With wait false, returns false at once when another

@@ -27,6 +27,39 @@ void Store(const FieldDef& field, std::string_view bytes, char* record) {
   std::memset(out + n, ' ', static_cast<size_t>(field.width) - n);
 }
 
+// Text that is already a plain decimal number with no more decimals than the field keeps is
+// laid out directly, without a detour through binary floating point. "007.5" with 2
+// decimals gives "7.50"; anything else (exponents, too many decimals) gives nullopt.
+std::optional<std::string> PlainDecimal(std::string_view t, int decimals) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  const auto digits = [&] {
+    const size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return t.substr(start, i - start);
+  };
+  std::string_view whole = digits();
+  std::string_view frac;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    frac = digits();
+  }
+  if (i != t.size() || (whole.empty() && frac.empty()) ||
+      frac.size() > static_cast<size_t>(decimals)) {
+    return std::nullopt;
+  }
+  while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+  std::string out = whole.empty() ? std::string("0") : std::string(whole);
+  if (decimals > 0) {
+    out += '.';
+    out += frac;
+    out.append(static_cast<size_t>(decimals) - frac.size(), '0');
+  }
+  if (negative && out.find_first_not_of("0.") != std::string::npos) out.insert(out.begin(), '-');
+  return out;
+}
+
 }  // namespace
 
 FieldDef MakeFieldDef(std::string name, FieldKind kind, int width) {
@@ -145,7 +178,11 @@ void EncodeText(const FieldDef& field, std::string_view text, char* record) {
   switch (field.type) {
     case 'N':
     case 'F': {
-      if (Trim(text).empty()) return Store(field, {}, record);
+      const std::string_view t = Trim(text);
+      if (t.empty()) return Store(field, {}, record);
+      if (auto plain = PlainDecimal(t, field.decimals); plain && plain->size() <= static_cast<size_t>(field.width)) {
+        return Store(field, std::string(static_cast<size_t>(field.width) - plain->size(), ' ') + *plain, record);
+      }
       double v = 0;
       if (!ParseNumber(text, &v)) {
         throw FieldFault(field, "\"" + std::string(text) + "\" is not a number");

@@ -42,7 +42,7 @@ constexpr uint8_t kMarkerByte = 0x1B;
 
 // Our stamp, in header bytes dBase leaves unused.
 constexpr size_t kStampOffset = 48;
-constexpr size_t kStampLength = 20;
+constexpr size_t kStampLength = 28;
 constexpr char kStampMagic[4] = {'Q', 'C', 'M', 'X'};
 constexpr uint8_t kStampDirty = 0x01;
 
@@ -1726,6 +1726,7 @@ class MdxFile::Impl {
     stamp.records = Get32(s + 8);
     stamp.deleted = Get32(s + 12);
     stamp.generation = Get32(s + 16);
+    stamp.table_time = static_cast<int64_t>(Get32(s + 20) | static_cast<uint64_t>(Get32(s + 24)) << 32);
     return stamp;
   }
 
@@ -1737,6 +1738,8 @@ class MdxFile::Impl {
     Put32(s + 8, stamp.records);
     Put32(s + 12, stamp.deleted);
     Put32(s + 16, stamp.generation);
+    Put32(s + 20, static_cast<uint32_t>(stamp.table_time));
+    Put32(s + 24, static_cast<uint32_t>(static_cast<uint64_t>(stamp.table_time) >> 32));
     file_->WriteAt(kStampOffset, s, kStampLength);
     std::memcpy(header_.data() + kStampOffset, s, kStampLength);
   }

@@ -20,13 +20,15 @@
 //   36     4   first page of the free-block list, 0 when empty
 //   40     4   blocks available (kept as found)
 //   44     3   date of last update: year - 1900, month, day
-//   48    20   our stamp (dBase leaves these bytes unused):
+//   48    28   our stamp (dBase leaves these bytes unused):
 //                48  4  "QCMX", which tells that a stamp is present
 //                52  1  flags: 0x01 = a change to table and index is half done
 //                53  3  zero
 //                56  4  record count of the table the index covers
 //                60  4  how many of those records are marked deleted
 //                64  4  generation, bumped by every change
+//                68  8  the .DBF's modification time (ns) when the index last matched it,
+//                       so that a change made by another program is noticed
 //   544  32n   tag table, one slot per tag in use
 //
 // Tag-table slot
@@ -123,6 +125,7 @@ struct MdxStamp {
   uint32_t records = 0;     // the table's record count the index covers
   uint32_t deleted = 0;     // how many of those records carry the deletion flag
   uint32_t generation = 0;  // bumped by every change, so that other opens notice
+  int64_t table_time = 0;   // the table's modification time when the index last matched it
 };
 
 class MdxFile {

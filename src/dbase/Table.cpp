@@ -95,11 +95,16 @@ int RecordView::Require(std::string_view name) const {
 
 std::string RecordView::Text(int field) const {
   const FieldDef& f = (*fields_)[static_cast<size_t>(field)];
-  if (f.type == 'C' || f.type == 'M') return DecodeField(f, record_).text;
+  if (f.type != 'C' && f.type != 'M') return std::string(TrimmedView(field));
   std::string_view raw = RawField(f, record_);
+  return std::string(raw.substr(0, raw.find_last_not_of(' ') + 1));
+}
+
+std::string_view RecordView::TrimmedView(int field) const {
+  std::string_view raw = RawField((*fields_)[static_cast<size_t>(field)], record_);
   const size_t b = raw.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
-  return std::string(raw.substr(b, raw.find_last_not_of(' ') - b + 1));
+  return raw.substr(b, raw.find_last_not_of(' ') - b + 1);
 }
 
 double RecordView::Number(int field) const {
@@ -131,7 +136,12 @@ class Table::Impl {
   std::vector<std::optional<Expression>> exprs;  // per tag; empty when it does not compile
   bool tags_usable = true;
   int current_tag = -1;  // -1: natural order
+  std::string current_tag_name;  // kept so the tag is found again when the tag list changes
   uint32_t generation_seen = 0;
+  // The .DBF's modification time when this open last knew the index to match it.
+  int64_t table_time_seen = 0;
+  // Set when a change failed part way: the index is checked before it is used again.
+  bool needs_check = false;
 
   // Deleted records among the table's, known from the index stamp or a scan.
   uint32_t deleted = 0;
@@ -223,8 +233,16 @@ class Table::Impl {
     return *e;
   }
 
+  // Finds the current tag again by name after the tag list changed (here or in another open);
+  // natural order when it is gone.
+  void FindCurrentTag() {
+    current_tag = mdx && !current_tag_name.empty() ? mdx->FindTag(current_tag_name) : -1;
+    if (current_tag < 0) current_tag_name.clear();
+  }
+
   void CompileExpressions() {
     exprs.clear();
+    FindCurrentTag();
     if (!mdx) return;
     for (int t = 0; t < mdx->tag_count(); ++t) {
       try {
@@ -235,12 +253,21 @@ class Table::Impl {
     }
   }
 
-  KeyList GatherKeys(int tag) {
-    KeyList keys(mdx->tag(tag).key_length);
-    RequireExpression(tag);
+  // The keys of every record, deleted ones too (as dBase keeps them), counting the deleted
+  // records on the way.
+  KeyList GatherKeys(int tag) { return CollectKeys(RequireExpression(tag), mdx->tag(tag)); }
+
+  KeyList CollectKeys(const Expression& expr, const TagInfo& info) {
+    KeyList keys(info.key_length);
     keys.keys.reserve(static_cast<size_t>(count()) * keys.key_length);
     keys.recnos.reserve(count());
-    Scan([&](uint32_t recno, const char* record) { keys.Add(KeyOf(tag, record), recno); });
+    uint32_t deleted_seen = 0;
+    Scan([&](uint32_t recno, const char* record) {
+      keys.Add(MakeKey(expr.Evaluate(record), info.key_type, info.key_length), recno);
+      deleted_seen += record[0] == '*';
+    });
+    deleted = deleted_seen;
+    deleted_known = true;
     return keys;
   }
 
@@ -258,18 +285,37 @@ class Table::Impl {
     stamp.records = count();
     stamp.deleted = deleted;
     stamp.generation = ++generation_seen;
+    if (!dirty) stamp.table_time = table_time_seen = dbf->file().ModifiedTime();
     mdx->WriteStamp(stamp);
+  }
+
+  // After a change failed part way: forget what is cached of the files and have the index
+  // checked (and rebuilt) before it is used again. Its stamp still says dirty on disk.
+  void RecoverFromFailure() {
+    DropCache();
+    last_read = 0;
+    needs_check = true;
+    try {
+      dbf->RefreshCount();
+      if (mdx) {
+        mdx->Reload();
+        CompileExpressions();
+      }
+    } catch (const DatabaseError&) {
+      // The next change tries again, under Sync.
+    }
   }
 
   // Rebuilds every tag from the table and stamps the index clean. Caller holds the append lock.
   void RebuildAll() {
     for (int t = 0; t < mdx->tag_count(); ++t) RequireExpression(t);
     WriteStamp(true);
-    CountDeleted();
+    if (mdx->tag_count() == 0) CountDeleted();
     for (int t = 0; t < mdx->tag_count(); ++t) mdx->RebuildTag(t, GatherKeys(t));
     mdx->Flush();
     WriteStamp(false);
     tags_usable = true;
+    needs_check = false;
   }
 
   // Checks an index written by another program, for a read-only open: every tag walks cleanly
@@ -287,38 +333,58 @@ class Table::Impl {
 
   // Decides whether the index can be trusted; rebuilds it when it cannot and the open may
   // write. Caller holds the append lock when writable.
-  void CheckIndex(bool writable) {
+  // With `verify`, a writable open also walks every tag (cheap next to a rebuild), so a
+  // damaged tree is rebuilt rather than followed.
+  void CheckIndex(bool writable, bool verify) {
     if (!mdx) return;
     MdxStamp stamp = mdx->ReadStamp();
     generation_seen = stamp.generation;
-    const bool matches = stamp.present && !stamp.dirty && stamp.records == count();
+    const int64_t table_time = dbf->file().ModifiedTime();
+    bool matches = stamp.present && !stamp.dirty && stamp.records == count() &&
+                   stamp.table_time == table_time;
+    if (matches && writable && verify) {
+      try {
+        for (int t = 0; t < mdx->tag_count(); ++t) mdx->Verify(t, count());
+      } catch (const DatabaseError&) {
+        matches = false;
+      }
+    }
     if (matches) {
       deleted = stamp.deleted;
       deleted_known = true;
       tags_usable = true;
+      table_time_seen = table_time;
+      needs_check = false;
       return;
     }
     if (writable) {
       RebuildAll();
-    } else {
-      tags_usable = !stamp.present && ForeignIndexMatches();
+      return;
     }
+    // A read-only open cannot rebuild: it keeps the index when its trees are sound and hold
+    // one entry per record (a record deleted by another program, say, leaves it so).
+    deleted_known = false;
+    table_time_seen = table_time;
+    tags_usable = ForeignIndexMatches();
   }
 
   // Catches up with changes other opens made. Caller holds the append lock when writing.
   void Sync(bool writable) {
     const bool count_changed = dbf->RefreshCount();
-    if (count_changed) DropCache();
+    const int64_t table_time = dbf->file().ModifiedTime();
+    const bool changed = count_changed || table_time != table_time_seen;
+    if (changed) DropCache();
     if (mdx) {
       const MdxStamp stamp = mdx->ReadStamp();
-      if (stamp.generation != generation_seen || count_changed) {
+      if (changed || needs_check || stamp.generation != generation_seen) {
         mdx->Reload();
         CompileExpressions();
         DropCache();
-        CheckIndex(writable);
+        CheckIndex(writable, /*verify=*/needs_check);
       }
-    } else if (count_changed) {
+    } else if (changed) {
       deleted_known = false;
+      table_time_seen = table_time;
     }
   }
 
@@ -380,11 +446,12 @@ std::unique_ptr<Table> Table::Open(const std::string& dbf_path, OpenAccess acces
     ScopedLock append(file, kAppendLockByte);
     d.dbf->RefreshCount();
     d.OpenIndex(true);
-    d.CheckIndex(true);
+    d.CheckIndex(true, /*verify=*/true);
   } else {
     d.OpenIndex(false);
-    d.CheckIndex(false);
+    d.CheckIndex(false, /*verify=*/false);
   }
+  d.table_time_seen = file.ModifiedTime();
   table->First();
   return table;
 }
@@ -462,33 +529,28 @@ void Table::AddIndex(const std::string& name, const std::string& expression) {
 
   ScopedLock append(d.dbf->file(), kAppendLockByte);
   d.Sync(true);
-  if (!d.mdx) {
-    std::string mdx_path = FindCompanion(d.env, d.base_path, ".MDX");
-    d.mdx = MdxFile::Create(d.env, mdx_path, Upper(NameOf(d.base_path)));
-    d.exprs.clear();
-    if (!d.deleted_known) d.CountDeleted();
-    d.WriteStamp(false);
-    d.dbf->SetMdxFlag(true);
+  if (d.mdx && d.mdx->FindTag(tag_name) >= 0) {
+    throw FileError(path(), "the index already has a tag " + tag_name);
   }
-  if (!d.tags_usable) d.RebuildAll();
-  if (d.mdx->FindTag(tag_name) >= 0) throw FileError(path(), "the index already has a tag " + tag_name);
-  d.WriteStamp(true);
-  d.exprs.emplace_back(std::move(expr));
   try {
-    KeyList keys(info.key_length);
-    keys.keys.reserve(static_cast<size_t>(d.count()) * info.key_length);
-    keys.recnos.reserve(d.count());
-    const Expression& e = *d.exprs.back();
-    d.Scan([&](uint32_t recno, const char* record) {
-      keys.Add(MakeKey(e.Evaluate(record), info.key_type, info.key_length), recno);
-    });
+    if (!d.mdx) {
+      d.mdx = MdxFile::Create(d.env, FindCompanion(d.env, d.base_path, ".MDX"),
+                              Upper(NameOf(d.base_path)));
+      d.exprs.clear();
+      d.tags_usable = true;
+      d.dbf->SetMdxFlag(true);
+    }
+    if (!d.tags_usable) d.RebuildAll();
+    d.WriteStamp(true);
+    KeyList keys = d.CollectKeys(expr, info);
     d.mdx->AddTag(info, std::move(keys));
+    d.exprs.emplace_back(std::move(expr));
+    d.mdx->Flush();
+    d.WriteStamp(false);
   } catch (...) {
-    d.exprs.pop_back();
+    d.RecoverFromFailure();
     throw;
   }
-  d.mdx->Flush();
-  d.WriteStamp(false);
 }
 
 void Table::DeleteIndex(const std::string& name) {
@@ -498,13 +560,17 @@ void Table::DeleteIndex(const std::string& name) {
   d.Sync(true);
   const int t = d.mdx ? d.mdx->FindTag(name) : -1;
   if (t < 0) throw FileError(path(), "the index has no tag " + name);
-  if (d.current_tag == t) d.current_tag = -1;
-  if (d.current_tag > t) --d.current_tag;
-  d.WriteStamp(true);
-  d.mdx->DeleteTag(t);
-  d.exprs.erase(d.exprs.begin() + t);
-  d.mdx->Flush();
-  d.WriteStamp(false);
+  try {
+    d.WriteStamp(true);
+    d.mdx->DeleteTag(t);
+    d.exprs.erase(d.exprs.begin() + t);
+    d.mdx->Flush();
+    d.WriteStamp(false);
+  } catch (...) {
+    d.RecoverFromFailure();
+    throw;
+  }
+  d.FindCurrentTag();
 }
 
 void Table::SetIndex(const std::string& name) {
@@ -512,6 +578,7 @@ void Table::SetIndex(const std::string& name) {
   if (state_ != State::kBrowse) Cancel();
   if (name.empty()) {
     d.current_tag = -1;
+    d.current_tag_name.clear();
   } else {
     const int t = d.mdx ? d.mdx->FindTag(name) : -1;
     if (t < 0) throw FileError(path(), "the index has no tag " + name);
@@ -521,6 +588,7 @@ void Table::SetIndex(const std::string& name) {
     }
     d.RequireExpression(t);
     d.current_tag = t;
+    d.current_tag_name = d.mdx->tag(t).name;
   }
   First();
 }
@@ -586,7 +654,13 @@ void Table::Pack() {
     }
     // From here until the index is rebuilt, its stamp says it is out of date.
     d.WriteStamp(true);
-    d.env->Rename(temp, dbf_path);
+    try {
+      d.env->Rename(temp, dbf_path);
+    } catch (...) {
+      d.env->Remove(temp);
+      d.RecoverFromFailure();
+      throw;
+    }
   }
   // Reopen the packed file and take the table again.
   d.dbf = DbfFile::Open(d.env, dbf_path, true);
@@ -840,37 +914,62 @@ void Table::Post() {
   if (state_ == State::kBrowse) return;
   File& file = d.dbf->file();
   std::optional<ScopedLock> append;
-  if (!d.bulk) {
-    append.emplace(file, kAppendLockByte);
-    d.Sync(true);
-    d.WriteStamp(true);
-  }
-  uint32_t recno;
-  if (state_ == State::kInsert) {
-    d.edit[0] = ' ';
-    recno = d.bulk ? d.dbf->AppendRecordOnly(d.edit.data()) : d.dbf->AppendRecord(d.edit.data());
-    if (d.mdx) {
-      for (int t = 0; t < d.mdx->tag_count(); ++t) d.mdx->Insert(t, d.KeyOf(t, d.edit.data()), recno);
+  if (!d.bulk) append.emplace(file, kAppendLockByte);
+  const uint32_t count_before = d.count();
+  bool written = false;
+  uint32_t recno = recno_;
+  try {
+    if (!d.bulk) {
+      d.Sync(true);
+      d.WriteStamp(true);
     }
-  } else {
-    recno = recno_;
-    d.Write(recno, d.edit.data());
-    if (d.mdx) {
-      for (int t = 0; t < d.mdx->tag_count(); ++t) {
-        std::string old_key = d.KeyOf(t, d.before_edit.data());
-        std::string new_key = d.KeyOf(t, d.edit.data());
-        if (old_key != new_key) {
-          d.mdx->Remove(t, old_key, recno);
-          d.mdx->Insert(t, new_key, recno);
+    if (state_ == State::kInsert) {
+      d.edit[0] = ' ';
+      written = true;  // from here on, part of the record may be in the file
+      recno = d.bulk ? d.dbf->AppendRecordOnly(d.edit.data()) : d.dbf->AppendRecord(d.edit.data());
+      // After a failure inside a bulk run the index has lost the run's entries: it is rebuilt
+      // when the run ends instead.
+      if (d.mdx && !(d.bulk && d.needs_check)) {
+        for (int t = 0; t < d.mdx->tag_count(); ++t) d.mdx->Insert(t, d.KeyOf(t, d.edit.data()), recno);
+      }
+    } else {
+      written = true;
+      d.Write(recno, d.edit.data());
+      if (d.mdx && !(d.bulk && d.needs_check)) {
+        for (int t = 0; t < d.mdx->tag_count(); ++t) {
+          std::string old_key = d.KeyOf(t, d.before_edit.data());
+          std::string new_key = d.KeyOf(t, d.edit.data());
+          if (old_key != new_key) {
+            d.mdx->Remove(t, old_key, recno);
+            d.mdx->Insert(t, new_key, recno);
+          }
         }
       }
     }
+    if (!d.bulk) {
+      if (d.mdx) d.mdx->Flush();
+      d.WriteStamp(false);
+    }
+  } catch (...) {
+    // Take the record back out, so that the caller, still editing, can post it again
+    // without storing it twice. Should that fail too, the record stays, and the index
+    // (stamped dirty) is rebuilt to hold it.
+    if (written) {
+      try {
+        if (state_ == State::kInsert) {
+          d.dbf->TruncateTo(count_before);
+        } else {
+          d.Write(recno, d.before_edit.data());
+        }
+      } catch (const DatabaseError&) {
+      }
+    }
+    d.RecoverFromFailure();
+    throw;
+  }
+  if (state_ == State::kEdit) {
     file.Unlock(kAppendLockByte - recno, 1);
     d.record_locked = false;
-  }
-  if (!d.bulk) {
-    if (d.mdx) d.mdx->Flush();
-    d.WriteStamp(false);
   }
   recno_ = recno;
   d.current = d.edit;
@@ -916,11 +1015,17 @@ void Table::Delete() {
     std::string record(static_cast<size_t>(d.record_length), '\0');
     d.dbf->ReadRecords(recno, 1, record.data());
     if (record[0] != '*') {
-      d.WriteStamp(true);
-      record[0] = '*';
-      d.Write(recno, record.data());
-      ++d.deleted;
-      d.WriteStamp(false);
+      try {
+        d.WriteStamp(true);
+        record[0] = '*';
+        d.Write(recno, record.data());
+        ++d.deleted;
+        d.WriteStamp(false);
+      } catch (...) {
+        d.RecoverFromFailure();
+        d.deleted_known = false;
+        throw;
+      }
     }
   }
   // Stay near: the next record in view, else the prior one.
@@ -960,9 +1065,20 @@ void Table::EndBulk() {
     File& file;
     ~Unlock() { file.Unlock(kAppendLockByte, 1); }
   } unlock{d.dbf->file()};
-  d.dbf->WriteCount();
-  if (d.mdx) d.mdx->Flush();
-  d.WriteStamp(false);
+  try {
+    d.dbf->WriteCount();
+    if (d.mdx && d.needs_check) {
+      d.mdx->Reload();
+      d.CompileExpressions();
+      d.RebuildAll();
+    } else if (d.mdx) {
+      d.mdx->Flush();
+      d.WriteStamp(false);
+    }
+  } catch (...) {
+    d.RecoverFromFailure();
+    throw;
+  }
 }
 
 uint32_t Table::RecordCount() {

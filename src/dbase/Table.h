@@ -42,6 +42,8 @@ class RecordView {
   int FindField(std::string_view name) const;
   // By index; character fields without trailing blanks.
   std::string Text(int field) const;
+  // The stored bytes of a field without blanks at either end; valid while the record is.
+  std::string_view TrimmedView(int field) const;
   double Number(int field) const;
   int32_t Date(int field) const;  // Julian day, 0 = blank
   // By name; an unknown name throws DatabaseError.

@@ -82,6 +82,35 @@ TEST(FieldCodecTest, FieldsRoundTripThroughTheirStoredForm) {
   EXPECT_THROW(EncodeNumber(fields[1], 1e12, r), DatabaseError);
 }
 
+TEST(FieldCodecTest, NumericTextIsStoredAsTheFieldLaysItOut) {
+  FieldDef money{"PRICE", 'N', 12, 2, 1};
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* stored;
+  };
+  const std::vector<Case> cases = {
+      {"plain decimals are padded", "12.5", "       12.50"},
+      {"leading zeros go", "007.5", "        7.50"},
+      {"a sign is kept", "-3", "       -3.00"},
+      {"a negative zero loses its sign", "-0.00", "        0.00"},
+      {"a bare fraction gets its zero", ".25", "        0.25"},
+      {"a plus sign is taken", "+4", "        4.00"},
+      {"more decimals than kept are rounded half away from zero", "12.345", "       12.35"},
+      {"an exponent is read", "1e3", "     1000.00"},
+      {"a number too wide for its decimals keeps its whole digits", "1234567890.5", "1234567890.5"},
+  };
+  std::string record(13, ' ');
+  for (const auto& c : cases) {
+    EncodeText(money, c.text, record.data());
+    EXPECT_EQ(RawField(money, record.data()), c.stored) << c.name;
+  }
+  for (const char* bad : {"12,5", "1.2.3", "-", ".", "abc", "12 5"}) {
+    EXPECT_THROW(EncodeText(money, bad, record.data()), DatabaseError) << bad;
+  }
+  EXPECT_THROW(EncodeText(money, "12345678901234", record.data()), DatabaseError);
+}
+
 TEST(FieldCodecTest, JulianDaysRoundTripAcrossTheCalendar) {
   EXPECT_EQ(JulianDay(1999, 1, 1), 2451180);
   EXPECT_EQ(JulianDay(2000, 3, 1) - JulianDay(2000, 2, 28), 2);  // 2000 is a leap year

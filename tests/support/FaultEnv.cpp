@@ -34,6 +34,7 @@ class FaultFile final : public dbase::File {
   }
 
   uint64_t Size() override { return inner_->Size(); }
+  int64_t ModifiedTime() override { return inner_->ModifiedTime(); }
   void Truncate(uint64_t size) override {
     if (env_->crashed()) throw dbase::FileError(path(), "truncate failed (injected fault)");
     inner_->Truncate(size);
