@@ -64,21 +64,6 @@ std::string FindCompanion(Env* env, const std::string& base, const std::string& 
   return exact;
 }
 
-// Holds a byte-range lock for a scope.
-class ScopedLock {
- public:
-  ScopedLock(File& file, uint64_t offset) : file_(file), offset_(offset) {
-    file_.Lock(offset_, 1, LockKind::kExclusive, /*wait=*/true);
-  }
-  ~ScopedLock() { file_.Unlock(offset_, 1); }
-  ScopedLock(const ScopedLock&) = delete;
-  ScopedLock& operator=(const ScopedLock&) = delete;
-
- private:
-  File& file_;
-  uint64_t offset_;
-};
-
 constexpr size_t kScanChunkBytes = 256 * 1024;
 
 }  // namespace
@@ -128,6 +113,7 @@ class Table::Impl {
 
   // Constant after open (the .DBF itself may be replaced by Pack).
   std::unique_ptr<DbfFile> dbf;
+  bool exclusive = false;
   int record_length = 0;
 
   // The production index; null when the table has none. `tags_usable` is false when it
@@ -173,6 +159,29 @@ class Table::Impl {
   uint32_t count() const { return dbf->record_count(); }
 
   void DropCache() { chunk_count = 0; }
+
+  // Takes the open lock: shared beside other opens, or exclusive with the whole table.
+  void TakeTable() {
+    File& file = dbf->file();
+    if (exclusive) {
+      if (!file.Lock(kOpenLockByte, 1, LockKind::kExclusive, false) ||
+          !file.Lock(kTableLockStart, kAppendLockByte - kTableLockStart + 1, LockKind::kExclusive,
+                     false)) {
+        throw FileError(path(), "the table is in use by another program");
+      }
+    } else if (!file.Lock(kOpenLockByte, 1, LockKind::kShared, false)) {
+      throw FileError(path(), "the table is in exclusive use by another program");
+    }
+  }
+
+  // One-byte locks: the append lock and record locks. An exclusive open holds the whole
+  // table already, and must not punch holes in that lock by releasing bytes of it.
+  bool LockByte(uint64_t offset, bool wait) {
+    return exclusive || dbf->file().Lock(offset, 1, LockKind::kExclusive, wait);
+  }
+  void UnlockByte(uint64_t offset) {
+    if (!exclusive) dbf->file().Unlock(offset, 1);
+  }
 
   // Pointer to record `recno` (1-based, in range); valid until the next read.
   const char* Read(uint32_t recno) {
@@ -409,6 +418,18 @@ class Table::Impl {
   }
 };
 
+// Holds the append lock for a scope.
+class AppendLock {
+ public:
+  explicit AppendLock(Table::Impl& d) : d_(d) { d_.LockByte(kAppendLockByte, /*wait=*/true); }
+  ~AppendLock() { d_.UnlockByte(kAppendLockByte); }
+  AppendLock(const AppendLock&) = delete;
+  AppendLock& operator=(const AppendLock&) = delete;
+
+ private:
+  Table::Impl& d_;
+};
+
 // ---- Creating and opening
 
 void Table::Create(const std::string& dbf_path, const std::vector<FieldDef>& fields, Env* env) {
@@ -433,17 +454,10 @@ std::unique_ptr<Table> Table::Open(const std::string& dbf_path, OpenAccess acces
   const bool writable = access != OpenAccess::kReadOnly;
   d.dbf = DbfFile::Open(env, dbf_path, writable);
   d.record_length = d.dbf->record_length();
-  File& file = d.dbf->file();
-  if (access == OpenAccess::kExclusive) {
-    if (!file.Lock(kOpenLockByte, 1, LockKind::kExclusive, false) ||
-        !file.Lock(kTableLockStart, kAppendLockByte - kTableLockStart + 1, LockKind::kExclusive, false)) {
-      throw FileError(dbf_path, "the table is in use by another program");
-    }
-  } else if (!file.Lock(kOpenLockByte, 1, LockKind::kShared, false)) {
-    throw FileError(dbf_path, "the table is in exclusive use by another program");
-  }
+  d.exclusive = access == OpenAccess::kExclusive;
+  d.TakeTable();
   if (writable) {
-    ScopedLock append(file, kAppendLockByte);
+    AppendLock append(d);
     d.dbf->RefreshCount();
     d.OpenIndex(true);
     d.CheckIndex(true, /*verify=*/true);
@@ -451,7 +465,7 @@ std::unique_ptr<Table> Table::Open(const std::string& dbf_path, OpenAccess acces
     d.OpenIndex(false);
     d.CheckIndex(false, /*verify=*/false);
   }
-  d.table_time_seen = file.ModifiedTime();
+  d.table_time_seen = d.dbf->file().ModifiedTime();
   table->First();
   return table;
 }
@@ -527,7 +541,7 @@ void Table::AddIndex(const std::string& name, const std::string& expression) {
       throw FileError(path(), "an index key cannot be a logical value: " + expression);
   }
 
-  ScopedLock append(d.dbf->file(), kAppendLockByte);
+  AppendLock append(d);
   d.Sync(true);
   if (d.mdx && d.mdx->FindTag(tag_name) >= 0) {
     throw FileError(path(), "the index already has a tag " + tag_name);
@@ -556,7 +570,7 @@ void Table::AddIndex(const std::string& name, const std::string& expression) {
 void Table::DeleteIndex(const std::string& name) {
   Impl& d = *impl_;
   if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
-  ScopedLock append(d.dbf->file(), kAppendLockByte);
+  AppendLock append(d);
   d.Sync(true);
   const int t = d.mdx ? d.mdx->FindTag(name) : -1;
   if (t < 0) throw FileError(path(), "the index has no tag " + name);
@@ -602,7 +616,7 @@ void Table::RegenerateIndexes() {
   if (access_ != OpenAccess::kExclusive) throw FileError(path(), "rebuilding the indexes needs exclusive use");
   if (state_ != State::kBrowse) Cancel();
   if (!d.mdx) return;
-  ScopedLock append(d.dbf->file(), kAppendLockByte);
+  AppendLock append(d);
   d.Sync(true);
   d.RebuildAll();
   First();
@@ -615,7 +629,7 @@ void Table::Pack() {
   const std::string dbf_path = path();
   const std::string temp = dbf_path + ".pack";
   {
-    ScopedLock append(d.dbf->file(), kAppendLockByte);
+    AppendLock append(d);
     d.Sync(true);
     // The new file: the old header verbatim, then the live records.
     std::string header(static_cast<size_t>(d.dbf->header_length()), '\0');
@@ -664,17 +678,13 @@ void Table::Pack() {
   }
   // Reopen the packed file and take the table again.
   d.dbf = DbfFile::Open(d.env, dbf_path, true);
-  File& file = d.dbf->file();
-  if (!file.Lock(kOpenLockByte, 1, LockKind::kExclusive, false) ||
-      !file.Lock(kTableLockStart, kAppendLockByte - kTableLockStart + 1, LockKind::kExclusive, false)) {
-    throw FileError(dbf_path, "the table was taken by another program while it was packed");
-  }
+  d.TakeTable();
   d.DropCache();
   d.last_read = 0;
   d.deleted = 0;
   d.deleted_known = true;
   if (d.mdx) {
-    ScopedLock append(file, kAppendLockByte);
+    AppendLock append(d);
     d.RebuildAll();
   }
   First();
@@ -890,8 +900,7 @@ void Table::Edit() {
   if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
   if (state_ != State::kBrowse) return;
   if (recno_ == 0) throw FileError(path(), "there is no record to edit");
-  File& file = d.dbf->file();
-  if (!file.Lock(kAppendLockByte - recno_, 1, LockKind::kExclusive, false)) {
+  if (!d.LockByte(kAppendLockByte - recno_, false)) {
     throw FileError(path(), "record " + std::to_string(recno_) + " is being changed by another user");
   }
   d.record_locked = true;
@@ -900,7 +909,7 @@ void Table::Edit() {
   try {
     d.dbf->ReadRecords(recno_, 1, fresh.data());
   } catch (...) {
-    file.Unlock(kAppendLockByte - recno_, 1);
+    d.UnlockByte(kAppendLockByte - recno_);
     d.record_locked = false;
     throw;
   }
@@ -912,9 +921,8 @@ void Table::Edit() {
 void Table::Post() {
   Impl& d = *impl_;
   if (state_ == State::kBrowse) return;
-  File& file = d.dbf->file();
-  std::optional<ScopedLock> append;
-  if (!d.bulk) append.emplace(file, kAppendLockByte);
+  std::optional<AppendLock> append;
+  if (!d.bulk) append.emplace(d);
   const uint32_t count_before = d.count();
   bool written = false;
   uint32_t recno = recno_;
@@ -968,7 +976,7 @@ void Table::Post() {
     throw;
   }
   if (state_ == State::kEdit) {
-    file.Unlock(kAppendLockByte - recno, 1);
+    d.UnlockByte(kAppendLockByte - recno);
     d.record_locked = false;
   }
   recno_ = recno;
@@ -982,7 +990,7 @@ void Table::Post() {
 void Table::Cancel() {
   Impl& d = *impl_;
   if (state_ == State::kEdit && d.record_locked) {
-    d.dbf->file().Unlock(kAppendLockByte - recno_, 1);
+    d.UnlockByte(kAppendLockByte - recno_);
     d.record_locked = false;
   }
   state_ = State::kBrowse;
@@ -998,18 +1006,17 @@ void Table::Delete() {
   if (state_ == State::kEdit) Cancel();
   if (recno_ == 0) throw FileError(path(), "there is no record to delete");
   const uint32_t recno = recno_;
-  File& file = d.dbf->file();
   // Nobody may be editing the record while it is deleted.
-  if (!file.Lock(kAppendLockByte - recno, 1, LockKind::kExclusive, false)) {
+  if (!d.LockByte(kAppendLockByte - recno, false)) {
     throw FileError(path(), "record " + std::to_string(recno) + " is being changed by another user");
   }
   struct UnlockRecord {
-    File& file;
+    Impl& d;
     uint64_t offset;
-    ~UnlockRecord() { file.Unlock(offset, 1); }
-  } unlock_record{file, kAppendLockByte - recno};
+    ~UnlockRecord() { d.UnlockByte(offset); }
+  } unlock_record{d, kAppendLockByte - recno};
   {
-    ScopedLock append(file, kAppendLockByte);
+    AppendLock append(d);
     d.Sync(true);
     if (!d.deleted_known) d.CountDeleted();
     std::string record(static_cast<size_t>(d.record_length), '\0');
@@ -1045,12 +1052,12 @@ void Table::BeginBulk() {
   Impl& d = *impl_;
   if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
   if (d.bulk_depth++ > 0) return;
-  d.dbf->file().Lock(kAppendLockByte, 1, LockKind::kExclusive, true);
+  d.LockByte(kAppendLockByte, /*wait=*/true);
   try {
     d.Sync(true);
     d.WriteStamp(true);
   } catch (...) {
-    d.dbf->file().Unlock(kAppendLockByte, 1);
+    d.UnlockByte(kAppendLockByte);
     d.bulk_depth = 0;
     throw;
   }
@@ -1062,9 +1069,9 @@ void Table::EndBulk() {
   if (d.bulk_depth == 0 || --d.bulk_depth > 0) return;
   d.bulk = false;
   struct Unlock {
-    File& file;
-    ~Unlock() { file.Unlock(kAppendLockByte, 1); }
-  } unlock{d.dbf->file()};
+    Impl& d;
+    ~Unlock() { d.UnlockByte(kAppendLockByte); }
+  } unlock{d};
   try {
     d.dbf->WriteCount();
     if (d.mdx && d.needs_check) {
@@ -1101,7 +1108,7 @@ void Table::Refresh() {
   Impl& d = *impl_;
   if (state_ != State::kBrowse) Cancel();
   if (access_ != OpenAccess::kReadOnly) {
-    ScopedLock append(d.dbf->file(), kAppendLockByte);
+    AppendLock append(d);
     d.Sync(true);
   } else {
     d.Sync(false);
