@@ -23,7 +23,7 @@ DatabaseError FieldFault(const FieldDef& field, const std::string& fault) {
 void Store(const FieldDef& field, std::string_view bytes, char* record) {
   char* out = record + field.offset;
   const size_t n = std::min(bytes.size(), static_cast<size_t>(field.width));
-  std::memcpy(out, bytes.data(), n);
+  if (n > 0) std::memcpy(out, bytes.data(), n);
   std::memset(out + n, ' ', static_cast<size_t>(field.width) - n);
 }
 
