@@ -1,0 +1,82 @@
+// A Dialogs for tests: records every message, question and file dialog in order, and answers
+// questions and file dialogs from queues the test fills beforehand. A question or dialog with
+// no answer left fails the test (and is answered No / Cancel), so an unexpected prompt cannot
+// pass unnoticed.
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "store/Dialogs.h"
+
+// Lets GoogleTest print QStrings in failure messages.
+void PrintTo(const QString& text, std::ostream* os);
+
+namespace testing_support {
+
+class ScriptedDialogs : public store::Dialogs {
+ public:
+  enum class Kind { kMessage, kQuestion };
+  struct Shown {
+    Kind kind;
+    QString caption;
+    QString text;
+    store::MessageIcon icon;  // kQuestion for questions
+    bool under_wait;          // the wait cursor was on when it appeared
+    bool operator==(const Shown&) const = default;
+  };
+  struct FileDialog {
+    bool save;
+    QString title;
+    QString filter;
+    QString default_ext;
+    bool prompt_overwrite;  // false for open dialogs
+    bool operator==(const FileDialog&) const = default;
+  };
+
+  ~ScriptedDialogs() override;
+
+  // The answer to the next question.
+  void QueueAnswer(bool yes) { answers_.push_back(yes); }
+  // The choice of the next file dialog; nothing stands for Cancel.
+  void QueueFileName(std::optional<QString> path) { file_names_.push_back(std::move(path)); }
+  // Fails the test when queued answers were never asked for.
+  void ExpectAllUsed() const;
+
+  const std::vector<Shown>& shown() const { return shown_; }
+  // (caption, text) of every message and question, for compact expectations.
+  std::vector<std::pair<QString, QString>> Texts() const;
+  const std::vector<FileDialog>& file_dialogs() const { return file_dialogs_; }
+  int beeps() const { return beeps_; }
+  int wait_depth() const { return wait_depth_; }
+  // Forgets what was shown (the queues stay).
+  void ClearShown();
+
+  // store::Dialogs
+  void ShowMessage(const QString& caption, const QString& text, store::MessageIcon icon) override;
+  bool Ask(const QString& caption, const QString& text) override;
+  std::optional<QString> OpenFileName(const QString& title, const QString& filter,
+                                      const QString& default_ext) override;
+  std::optional<QString> SaveFileName(const QString& title, const QString& filter,
+                                      const QString& default_ext, bool prompt_overwrite) override;
+  void Beep() override { ++beeps_; }
+  void BeginWait() override { ++wait_depth_; }
+  void EndWait() override;
+
+ private:
+  std::optional<QString> NextFileName(const QString& title);
+
+  std::deque<bool> answers_;
+  std::deque<std::optional<QString>> file_names_;
+  std::vector<Shown> shown_;
+  std::vector<FileDialog> file_dialogs_;
+  int beeps_ = 0;
+  int wait_depth_ = 0;
+};
+
+std::ostream& operator<<(std::ostream& os, const ScriptedDialogs::Shown& shown);
+
+}  // namespace testing_support
