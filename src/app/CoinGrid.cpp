@@ -1,0 +1,125 @@
+#include "app/CoinGrid.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+
+#include "dbase/DatabaseError.h"
+#include "store/CollectionTable.h"
+
+namespace app {
+
+CoinGrid::CoinGrid(QWidget* parent) : QTableView(parent), model_(new CollectionModel(this)) {
+  setModel(model_);
+  // Field Editing is off until the viewer settings arrive: whole rows, nothing typed here.
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setTabKeyNavigation(true);
+  setAlternatingRowColors(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  horizontalHeader()->setHighlightSections(false);
+  const int line = fontMetrics().height() + 6;
+  verticalHeader()->setDefaultSectionSize(line);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QChar(0x25B6)) + 10);
+  verticalHeader()->setHighlightSections(false);
+
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &CoinGrid::CurrentRowChanged);
+  connect(model_, &CollectionModel::TableChanged, this, &CoinGrid::TableChanged);
+  connect(model_, &CollectionModel::ReadFailed, this, &CoinGrid::Failed, Qt::QueuedConnection);
+  connect(this, &QAbstractItemView::doubleClicked, this, &CoinGrid::EditRequested);
+}
+
+void CoinGrid::Attach(dbase::Table* table) {
+  try {
+    model_->Attach(table);
+  } catch (const dbase::DatabaseError& error) {
+    // The table is open but its rows cannot be read: the grid stays empty and says why.
+    emit Failed(store::ErrorText(error));
+  }
+  ShowCursorRow();
+}
+
+void CoinGrid::Detach() { model_->Detach(); }
+
+void CoinGrid::SetColumns(std::vector<ViewerColumn> columns) {
+  model_->SetColumns(std::move(columns));
+  // A width in characters means characters of a typical column: digits and capitals as much
+  // as lower case, so the average glyph is too narrow a measure.
+  const int char_width = fontMetrics().horizontalAdvance(u'0');
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    setColumnWidth(c, model_->columns()[static_cast<size_t>(c)].width * char_width + 8);
+  }
+  ShowCursorRow();
+}
+
+void CoinGrid::Refresh() {
+  if (model_->table() == nullptr) return;
+  model_->Reload();
+  ShowCursorRow();
+}
+
+void CoinGrid::FollowCursor() {
+  dbase::Table* table = model_->table();
+  if (table == nullptr) return;
+  const uint32_t recno = table->recno();
+  const bool lost = recno != 0 && model_->RowOf(recno, model_->current_row()) < 0;
+  // Without a filter the table knows its count without reading a record.
+  const bool count_changed =
+      !table->filtered() && table->RecordCount() != static_cast<uint32_t>(model_->rows());
+  if (lost || count_changed) model_->Reload();
+  ShowCursorRow();
+}
+
+void CoinGrid::TableChanged() {
+  dbase::Table* table = model_->table();
+  // A paused table tells its views once it resumes.
+  if (table == nullptr || table->ControlsDisabled()) return;
+  try {
+    FollowCursor();
+  } catch (const dbase::DatabaseError& error) {
+    emit Failed(store::ErrorText(error));
+  }
+}
+
+void CoinGrid::ShowCursorRow() {
+  dbase::Table* table = model_->table();
+  const int row = table == nullptr ? -1 : model_->RowOf(table->recno(), model_->current_row());
+  model_->SetCurrentRow(row);
+  following_ = true;
+  if (row < 0) {
+    selectionModel()->clearCurrentIndex();
+    clearSelection();
+  } else {
+    const int column = std::max(0, currentIndex().column());
+    const QModelIndex index = model_->index(row, column);
+    selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+  }
+  following_ = false;
+}
+
+void CoinGrid::CurrentRowChanged(const QModelIndex& current, const QModelIndex& /*previous*/) {
+  dbase::Table* table = model_->table();
+  if (following_ || table == nullptr || !current.isValid()) return;
+  const uint32_t recno = model_->RecnoAt(current.row());
+  if (recno == 0 || recno == table->recno()) {
+    model_->SetCurrentRow(current.row());
+    return;
+  }
+  try {
+    // A row whose record has gone (deleted, or no longer accepted by the search) is refused
+    // by the table; the rows are then out of date.
+    if (!table->GotoBookmark(recno)) model_->Reload();
+  } catch (const dbase::DatabaseError& error) {
+    emit Failed(store::ErrorText(error));
+  }
+  ShowCursorRow();
+}
+
+}  // namespace app

@@ -1,0 +1,51 @@
+// The "Coin Viewer" grid: the collection table shown row by row, its current row kept on the
+// table's cursor both ways (a click moves the cursor, a cursor move selects the row).
+#pragma once
+
+#include <QTableView>
+#include <vector>
+
+#include "app/CollectionModel.h"
+#include "dbase/Table.h"
+
+namespace app {
+
+class CoinGrid : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit CoinGrid(QWidget* parent = nullptr);
+
+  CollectionModel* collection() const { return model_; }
+
+  // Shows an open table (after it opened) / nothing (before it closes).
+  void Attach(dbase::Table* table);
+  void Detach();
+
+  void SetColumns(std::vector<ViewerColumn> columns);
+
+  // Fetches the rows again and goes to the cursor's row: after a command, which may have
+  // changed anything.
+  void Refresh();
+  // Goes to the cursor's row, fetching the rows again only when they no longer match the
+  // table (a record added or deleted): after the table told of a change.
+  void FollowCursor();
+
+ signals:
+  // A double-click on a row: the record is to be edited.
+  void EditRequested();
+  // The table could not be read; the text says why.
+  void Failed(const QString& text);
+
+ private:
+  void ShowCursorRow();
+  void CurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+  void TableChanged();
+
+  CollectionModel* model_;
+  // Set while the grid itself moves its selection to the cursor, so that the move is not
+  // taken for a click.
+  bool following_ = false;
+};
+
+}  // namespace app

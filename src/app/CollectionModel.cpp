@@ -1,0 +1,212 @@
+#include "app/CollectionModel.h"
+
+#include <QDate>
+#include <algorithm>
+
+#include "dbase/DatabaseError.h"
+#include "store/CollectionTable.h"
+#include "store/Windows1252.h"
+
+namespace app {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Until the date format settings arrive the grid shows the default format, month/day/year
+// without leading zeros.
+const QString kDateFormat = u"M/d/yy"_s;
+constexpr int kDefaultColumnWidth = 15;
+
+}  // namespace
+
+std::vector<ViewerColumn> DefaultViewerColumns() {
+  std::vector<ViewerColumn> columns;
+  columns.reserve(store::kFieldTable.size());
+  for (const store::FieldInfo& field : store::kFieldTable) {
+    columns.push_back({field.number, store::DefaultTitle(field.number), kDefaultColumnWidth});
+  }
+  return columns;
+}
+
+QString DisplayDate(int32_t jdn) {
+  if (jdn == 0) return {};
+  return QDate::fromJulianDay(jdn).toString(kDateFormat);
+}
+
+CollectionModel::CollectionModel(QObject* parent)
+    : QAbstractTableModel(parent), cache_(kCacheRows) {
+  notice_.setSingleShot(true);
+  notice_.setInterval(0);
+  connect(&notice_, &QTimer::timeout, this, &CollectionModel::TableChanged);
+}
+
+CollectionModel::~CollectionModel() { Detach(); }
+
+void CollectionModel::Attach(dbase::Table* table) {
+  Detach();
+  if (table == nullptr) return;
+  reader_ = dbase::DbfFile::Open(dbase::Env::Default(), table->path(), false);
+  table_ = table;
+  observer_ = table_->AddObserver([this] {
+    if (!notice_.isActive()) notice_.start();
+  });
+  Reload();
+}
+
+void CollectionModel::Detach() {
+  if (table_ == nullptr) return;
+  beginResetModel();
+  table_->RemoveObserver(observer_);
+  table_ = nullptr;
+  observer_ = 0;
+  reader_.reset();
+  rows_.clear();
+  rows_.shrink_to_fit();
+  current_row_ = -1;
+  ForgetRows();
+  notice_.stop();
+  endResetModel();
+}
+
+void CollectionModel::SetColumns(std::vector<ViewerColumn> columns) {
+  beginResetModel();
+  columns_ = std::move(columns);
+  endResetModel();
+}
+
+void CollectionModel::Reload() {
+  beginResetModel();
+  rows_.clear();
+  current_row_ = -1;
+  ForgetRows();
+  read_failed_ = false;
+  try {
+    if (table_ != nullptr) {
+      // Records added since the handle was opened lie beyond the count it knows.
+      reader_->RefreshCount();
+      table_->ForEachInView([this](uint32_t recno) {
+        rows_.push_back(recno);
+        return true;
+      });
+    }
+  } catch (...) {
+    rows_.clear();
+    endResetModel();
+    throw;
+  }
+  endResetModel();
+}
+
+uint32_t CollectionModel::RecnoAt(int row) const {
+  if (row < 0 || row >= rows()) return 0;
+  return rows_[static_cast<size_t>(row)];
+}
+
+int CollectionModel::RowOf(uint32_t recno, int hint) const {
+  if (recno == 0) return -1;
+  for (int near = hint - 1; near <= hint + 1; ++near) {
+    if (RecnoAt(near) == recno) return near;
+  }
+  const auto found = std::find(rows_.begin(), rows_.end(), recno);
+  return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
+}
+
+void CollectionModel::SetCurrentRow(int row) {
+  if (row == current_row_) return;
+  const int before = current_row_;
+  current_row_ = row;
+  if (before >= 0 && before < rows()) emit headerDataChanged(Qt::Vertical, before, before);
+  if (row >= 0 && row < rows()) emit headerDataChanged(Qt::Vertical, row, row);
+}
+
+int CollectionModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows();
+}
+
+int CollectionModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant CollectionModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.column() >= columnCount()) return {};
+  const int field = columns_[static_cast<size_t>(index.column())].field;
+  switch (role) {
+    case Qt::DisplayRole: {
+      const CachedRow* row = Row(RecnoAt(index.row()));
+      if (row == nullptr || field < 1 || field > store::kFieldCount) return {};
+      return row->cells[static_cast<size_t>(field - 1)];
+    }
+    case Qt::TextAlignmentRole: {
+      const bool number =
+          field >= 1 && field <= store::kFieldCount && store::FieldByNumber(field).type == 'N';
+      return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    default:
+      return {};
+  }
+}
+
+QVariant CollectionModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+  if (orientation == Qt::Horizontal) {
+    if (section < 0 || section >= columnCount()) return {};
+    return columns_[static_cast<size_t>(section)].title;
+  }
+  // The row indicator: a pointer at the current record, nothing elsewhere.
+  return section == current_row_ ? u"\u25B6"_s : QString();
+}
+
+const CollectionModel::CachedRow* CollectionModel::Row(uint32_t recno) const {
+  if (recno == 0 || !reader_) return nullptr;
+  CachedRow& slot = cache_[recno % kCacheRows];
+  if (slot.recno == recno) return &slot;
+  try {
+    ReadRow(recno, &slot);
+  } catch (const dbase::DatabaseError& error) {
+    slot.recno = 0;
+    if (!read_failed_) {
+      read_failed_ = true;
+      // Emitted inside a paint: receivers take it queued and answer once the paint is over.
+      emit const_cast<CollectionModel*>(this)->ReadFailed(store::ErrorText(error));
+    }
+    return nullptr;
+  }
+  return &slot;
+}
+
+void CollectionModel::ReadRow(uint32_t recno, CachedRow* row) const {
+  if (recno > reader_->record_count()) reader_->RefreshCount();
+  record_.resize(static_cast<size_t>(reader_->record_length()));
+  reader_->ReadRecords(recno, 1, record_.data());
+  const std::vector<dbase::FieldDef>& fields = reader_->fields();
+  const dbase::RecordView view(fields, record_.data());
+  const int count = std::min<int>(store::kFieldCount, static_cast<int>(fields.size()));
+  row->recno = 0;
+  for (int i = 0; i < count; ++i) {
+    QString& cell = row->cells[static_cast<size_t>(i)];
+    switch (fields[static_cast<size_t>(i)].type) {
+      case 'D':
+        cell = DisplayDate(view.Date(i));
+        break;
+      case 'C':
+        cell = store::FromWindows1252(view.Text(i));
+        break;
+      default:
+        // Numbers with the decimals of their field (two for money, none for a quantity),
+        // whatever width the file gives them; a blank number stays blank. The money and
+        // number formats of the settings take over here once they exist.
+        cell = view.TrimmedView(i).empty()
+                   ? QString()
+                   : QString::number(view.Number(i), 'f', store::FieldByNumber(i + 1).decimals);
+        break;
+    }
+  }
+  row->recno = recno;
+}
+
+void CollectionModel::ForgetRows() const {
+  for (CachedRow& row : cache_) row.recno = 0;
+}
+
+}  // namespace app

@@ -1,0 +1,100 @@
+#include "app/THelpViewer.h"
+
+#include <QHBoxLayout>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <array>
+
+namespace app {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Keyword {
+  const char16_t* keyword;
+  const char16_t* url;
+};
+
+// Every keyword a window opens the help at, with the page and anchor that answers it.
+constexpr std::array<Keyword, 12> kKeywords{{
+    {u"Main Window", u"qrc:/help/main-window.html#main-window"},
+    {u"Coin Viewer", u"qrc:/help/main-window.html#coin-viewer"},
+    {u"Navigator", u"qrc:/help/main-window.html#navigator"},
+    {u"Databases", u"qrc:/help/databases.html#databases"},
+    {u"Browse Mode", u"qrc:/help/browse-mode.html#browse-mode"},
+    {u"Commands", u"qrc:/help/commands.html#commands"},
+    {u"Input Window", u"qrc:/help/windows.html#input-window"},
+    {u"Search Window", u"qrc:/help/windows.html#search-window"},
+    {u"Import Window", u"qrc:/help/windows.html#import-window"},
+    {u"Export Window", u"qrc:/help/windows.html#export-window"},
+    {u"Report Window", u"qrc:/help/windows.html#report-window"},
+    {u"Backup and Restore", u"qrc:/help/windows.html#backup-and-restore"},
+}};
+
+QToolButton* NavigationButton(const QString& text, const QString& name, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setText(text);
+  button->setObjectName(name);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return button;
+}
+
+}  // namespace
+
+QUrl HelpContentsUrl() { return QUrl(u"qrc:/help/index.html"_s); }
+
+QUrl HelpKeywordUrl(const QString& keyword) {
+  for (const Keyword& k : kKeywords) {
+    if (keyword.compare(QStringView(k.keyword), Qt::CaseInsensitive) == 0) {
+      return QUrl(QString::fromUtf16(k.url));
+    }
+  }
+  return HelpContentsUrl();
+}
+
+THelpViewer::THelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(u"THelpViewer"_s);
+  setWindowTitle(u"Quillbury Coins 97 Help"_s);
+
+  back_ = NavigationButton(u"\u2190 &Back"_s, u"HelpBack"_s, this);
+  forward_ = NavigationButton(u"&Forward \u2192"_s, u"HelpForward"_s, this);
+  QToolButton* contents = NavigationButton(u"&Contents"_s, u"HelpContents"_s, this);
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(contents);
+  bar->addWidget(back_);
+  bar->addWidget(forward_);
+  bar->addStretch(1);
+
+  HelpBrowser = new QTextBrowser(this);
+  HelpBrowser->setObjectName(u"HelpBrowser"_s);
+  HelpBrowser->setOpenExternalLinks(true);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(bar);
+  layout->addWidget(HelpBrowser, 1);
+
+  back_->setEnabled(false);
+  forward_->setEnabled(false);
+  connect(back_, &QToolButton::clicked, HelpBrowser, &QTextBrowser::backward);
+  connect(forward_, &QToolButton::clicked, HelpBrowser, &QTextBrowser::forward);
+  connect(contents, &QToolButton::clicked, this, &THelpViewer::ShowContents);
+  connect(HelpBrowser, &QTextBrowser::backwardAvailable, back_, &QToolButton::setEnabled);
+  connect(HelpBrowser, &QTextBrowser::forwardAvailable, forward_, &QToolButton::setEnabled);
+
+  resize(640, 560);
+}
+
+void THelpViewer::ShowContents() { Present(HelpContentsUrl()); }
+
+void THelpViewer::ShowKeyword(const QString& keyword) { Present(HelpKeywordUrl(keyword)); }
+
+void THelpViewer::Present(const QUrl& url) {
+  HelpBrowser->setSource(url);
+  show();
+  raise();
+  activateWindow();
+}
+
+}  // namespace app

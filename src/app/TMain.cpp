@@ -1,0 +1,780 @@
+#include "app/TMain.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "app/CoinGrid.h"
+#include "app/ErrorDisplay.h"
+#include "app/Resources.h"
+#include "app/SpeedIcons.h"
+#include "app/THelpViewer.h"
+#include "app/TTipOfDay.h"
+#include "app/Tips.h"
+
+namespace app {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kProgramTitle = u"Quillbury Coins 97"_s;
+
+QLabel* BoldLabel(const QString& text, const char* name, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  return label;
+}
+
+QFrame* Bevel(const char* name, QWidget* parent) {
+  auto* bevel = new QFrame(parent);
+  bevel->setObjectName(QString::fromLatin1(name));
+  bevel->setFrameShape(QFrame::Panel);
+  bevel->setFrameShadow(QFrame::Raised);
+  return bevel;
+}
+
+}  // namespace
+
+TMain::TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent),
+      store::Workspace(std::move(data_folder), browse_mode),
+      dialogs_(dialogs),
+      files_(*this, dialogs) {
+  InitResources();
+  setObjectName(u"TMain"_s);
+  setWindowTitle(kProgramTitle);
+
+  CreateMenus();
+  CreateSpeedButtons();
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(4);
+  layout->addWidget(CreateLetteredButtons());
+  layout->addWidget(CreateViewer(), 1);
+  setCentralWidget(central);
+
+  DisableEndSearch();
+  if (browse_mode) ApplyBrowseMode();
+  SetMenuLastFiles();
+  DisplayCount();
+  // Until the settings keep the window's place and size, it starts at their default size.
+  resize(640, 480);
+}
+
+TMain::~TMain() {
+  // The grid and the navigator let go of the table while they still exist.
+  CloseTable();
+}
+
+bool TMain::Start() {
+  try {
+    if (!files_.StartupOpen()) return false;
+  } catch (...) {
+    // The window still runs without a table; Open Database can pick another one.
+    ShowUncaughtError(dialogs_, std::current_exception());
+  }
+  SetMenuLastFiles();
+  DisplayCount();
+  return true;
+}
+
+// ---- Building the window
+
+template <typename Worker>
+void TMain::RunCommand(Worker worker) {
+  try {
+    std::invoke(worker, *this);
+  } catch (...) {
+    ShowUncaughtError(dialogs_, std::current_exception());
+  }
+  RefreshViewer();
+}
+
+template <typename Worker>
+QAction* TMain::AddItem(QMenu* menu, QAction*& member, const char* name, const QString& caption,
+                        const QKeySequence& shortcut, Worker worker) {
+  member = menu->addAction(caption);
+  member->setObjectName(QString::fromLatin1(name));
+  member->setShortcut(shortcut);
+  connect(member, &QAction::triggered, this, [this, worker] { RunCommand(worker); });
+  return member;
+}
+
+template <typename Worker>
+QPushButton* TMain::AddLetteredButton(QPushButton*& member, const char* name,
+                                      const QString& caption, Worker worker) {
+  member = new QPushButton(caption, this);
+  member->setObjectName(QString::fromLatin1(name));
+  member->setMinimumSize(69, 33);
+  member->setAutoDefault(false);
+  member->setFocusPolicy(Qt::TabFocus);
+  connect(member, &QPushButton::clicked, this, [this, worker] { RunCommand(worker); });
+  return member;
+}
+
+template <typename Worker>
+QToolButton* TMain::AddSpeedButton(QToolButton*& member, const char* name, const QString& hint,
+                                   const char* theme_icon, const char* bundled_icon,
+                                   Worker worker) {
+  member = new QToolButton(SpeedPanel);
+  member->setObjectName(QString::fromLatin1(name));
+  member->setToolTip(hint);
+  member->setStatusTip(hint);
+  member->setIcon(LoadIcon({theme_icon, bundled_icon}));
+  member->setAutoRaise(true);
+  member->setFocusPolicy(Qt::NoFocus);
+  connect(member, &QToolButton::clicked, this, [this, worker] { RunCommand(worker); });
+  SpeedPanel->addWidget(member);
+  return member;
+}
+
+void TMain::CreateMenus() {
+  QMenuBar* bar = menuBar();
+  QKeySequence none;
+
+  QMenu* file = bar->addMenu(u"&File"_s);
+  file->setObjectName(u"MenuFile"_s);
+  AddItem(file, MenuNew, "MenuNew", u"&New Database"_s, QKeySequence(Qt::CTRL | Qt::Key_W),
+          &TMain::DoNew);
+  AddItem(file, MenuOpen, "MenuOpen", u"&Open Database"_s, QKeySequence(Qt::CTRL | Qt::Key_O),
+          &TMain::DoOpen);
+  AddItem(file, MenuUpdateDatabase, "MenuUpdateDatabase", u"&Update Database"_s,
+          QKeySequence(Qt::CTRL | Qt::Key_Z), &TMain::UpdateDatabase);
+  file->addSeparator();
+  AddItem(file, MenuBackup, "MenuBackup", u"&Back Up Data"_s, QKeySequence(Qt::CTRL | Qt::Key_B),
+          &TMain::DoBackup);
+  AddItem(file, MenuRestore, "MenuRestore", u"&Restore Data"_s, QKeySequence(Qt::CTRL | Qt::Key_Y),
+          &TMain::DoRestore);
+  file->addSeparator();
+  AddItem(file, MenuPrint, "MenuPrint", u"&Print"_s, QKeySequence(Qt::CTRL | Qt::Key_P),
+          &TMain::DoReports);
+  file->addSeparator();
+  AddItem(file, MenuExit, "MenuExit", u"E&xit"_s, QKeySequence(Qt::CTRL | Qt::Key_X),
+          &TMain::DoExit);
+  MenuExitSep = file->addSeparator();
+  MenuExitSep->setObjectName(u"MenuExitSep"_s);
+  for (int slot = 1; slot <= store::LastFiles::kSlots; ++slot) {
+    const QByteArray name = "MenuLastFile" + QByteArray::number(slot);
+    AddItem(file, MenuLastFile[static_cast<size_t>(slot - 1)], name.constData(), QString(), none,
+            [slot](TMain& main) { main.OpenSaveFile(slot); });
+  }
+
+  QMenu* records = bar->addMenu(u"&Records"_s);
+  records->setObjectName(u"MenuRecords"_s);
+  AddItem(records, MenuAdd, "MenuAdd", u"&Add"_s, QKeySequence(Qt::CTRL | Qt::Key_A),
+          &TMain::DoAdd);
+  AddItem(records, MenuEdit, "MenuEdit", u"&Edit"_s, QKeySequence(Qt::CTRL | Qt::Key_E),
+          &TMain::DoEdit);
+  AddItem(records, MenuCopy, "MenuCopy", u"&Copy"_s, QKeySequence(Qt::CTRL | Qt::Key_C),
+          &TMain::DoCopy);
+  AddItem(records, MenuDelete, "MenuDelete", u"&Delete"_s, QKeySequence(Qt::CTRL | Qt::Key_D),
+          &TMain::DoDelete);
+  records->addSeparator();
+  AddItem(records, MenuImport, "MenuImport", u"&Import"_s, QKeySequence(Qt::CTRL | Qt::Key_M),
+          &TMain::DoImport);
+  AddItem(records, MenuExport, "MenuExport", u"E&xport"_s, QKeySequence(Qt::CTRL | Qt::Key_T),
+          &TMain::DoExport);
+
+  QMenu* navigate = bar->addMenu(u"Navi&gate"_s);
+  navigate->setObjectName(u"MenuNavigate"_s);
+  AddItem(navigate, MenuSearch, "MenuSearch", u"&Search (Query)"_s,
+          QKeySequence(Qt::CTRL | Qt::Key_S), &TMain::DoSearch);
+  AddItem(navigate, MenuEndSearch, "MenuEndSearch", u"&End Search"_s,
+          QKeySequence(Qt::CTRL | Qt::Key_I), &Workspace::DoEndSearch);
+  AddItem(navigate, MenuFind, "MenuFind", u"&Locate"_s, QKeySequence(Qt::CTRL | Qt::Key_L),
+          &TMain::DoFind);
+  AddItem(navigate, MenuFindNext, "MenuFindNext", u"Locate &Next"_s,
+          QKeySequence(Qt::CTRL | Qt::Key_N), &TMain::DoFindNext);
+  AddItem(navigate, MenuReports, "MenuReports", u"&Reports"_s, QKeySequence(Qt::CTRL | Qt::Key_R),
+          &TMain::DoReports);
+  AddItem(navigate, MenuViewer, "MenuViewer", u"&Viewer"_s, QKeySequence(Qt::CTRL | Qt::Key_V),
+          &TMain::DoViewer);
+
+  QMenu* options = bar->addMenu(u"&Options"_s);
+  options->setObjectName(u"MenuOptions"_s);
+  AddItem(options, MenuSortOrder, "MenuSortOrder", u"Sort &Order"_s,
+          QKeySequence(Qt::CTRL | Qt::Key_Q), &TMain::DoSortOrder);
+
+  MenuScreenSize = options->addMenu(u"Screen Si&ze"_s);
+  MenuScreenSize->setObjectName(u"MenuScreenSize"_s);
+  struct SizeItem {
+    const char* name;
+    QString caption;
+    Qt::Key key;
+    int width;
+  };
+  const std::array<SizeItem, 4> sizes{{{"MenuSize640", u"640 x 480"_s, Qt::Key_F1, 640},
+                                       {"MenuSize800", u"800 x 600"_s, Qt::Key_F2, 800},
+                                       {"MenuSize1024", u"1024 x 768"_s, Qt::Key_F3, 1024},
+                                       {"MenuSize1280", u"1280 x 1024"_s, Qt::Key_F4, 1280}}};
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const int width = sizes[i].width;
+    AddItem(MenuScreenSize, MenuSize[i], sizes[i].name, sizes[i].caption,
+            QKeySequence(Qt::SHIFT | sizes[i].key),
+            [width](TMain& main) { main.ScreenSize(width); });
+  }
+
+  MenuAccess = options->addMenu(u"&Screen Access"_s);
+  MenuAccess->setObjectName(u"MenuAccess"_s);
+  AddItem(MenuAccess, MenuSpeedButtons, "MenuSpeedButtons", u"&Speed Buttons"_s,
+          QKeySequence(Qt::CTRL | Qt::Key_F1), [](TMain& main) { main.ScreenAccess(1); });
+  AddItem(MenuAccess, MenuLetteredButtons, "MenuLetteredButtons", u"&Lettered Buttons"_s,
+          QKeySequence(Qt::CTRL | Qt::Key_F2), [](TMain& main) { main.ScreenAccess(2); });
+  AddItem(MenuAccess, MenuNoButtons, "MenuNoButtons", u"&None"_s,
+          QKeySequence(Qt::CTRL | Qt::Key_F3), [](TMain& main) { main.ScreenAccess(3); });
+
+  MenuColor = options->addMenu(u"&Color"_s);
+  MenuColor->setObjectName(u"MenuColor"_s);
+  struct ColorItem {
+    const char* name;
+    QString caption;
+    Qt::Key key;
+    ColorGroup group;
+  };
+  const std::array<ColorItem, 6> colors{{
+      {"MenuMainColor", u"&Main Window Color"_s, Qt::Key_F4, ColorGroup::kMain},
+      {"MenuEditColor", u"&Edit Window Color"_s, Qt::Key_F5, ColorGroup::kEdit},
+      {"MenuSearchColor", u"&Search Window Color"_s, Qt::Key_F6, ColorGroup::kSearch},
+      {"MenuReportColor", u"&Report Window Color"_s, Qt::Key_F7, ColorGroup::kReport},
+      {"MenuConfigureColor", u"&Configure Window Color"_s, Qt::Key_F8, ColorGroup::kConfigure},
+      {"MenuAllColor", u"&ALL Windows Color"_s, Qt::Key_F9, ColorGroup::kAll},
+  }};
+  for (size_t i = 0; i < colors.size(); ++i) {
+    if (colors[i].group == ColorGroup::kAll) MenuColor->addSeparator();
+    const ColorGroup group = colors[i].group;
+    AddItem(MenuColor, MenuWindowColor[i], colors[i].name, colors[i].caption,
+            QKeySequence(Qt::CTRL | colors[i].key),
+            [group](TMain& main) { main.WindowColor(group); });
+  }
+
+  MenuMaintain = options->addMenu(u"List &Maintenance"_s);
+  MenuMaintain->setObjectName(u"MenuMaintain"_s);
+  AddItem(MenuMaintain, MenuSaveDefaults, "MenuSaveDefaults", u"&Save As Defaults"_s, none,
+          &TMain::SaveDefaultLists);
+  AddItem(MenuMaintain, MenuLoadDefaults, "MenuLoadDefaults", u"Load In &Defaults"_s, none,
+          &TMain::LoadDefaultLists);
+  MenuMaintain->addSeparator();
+  struct ListItem {
+    const char* name;
+    QString caption;
+    PickList list;
+  };
+  const std::array<ListItem, 4> lists{{
+      {"MenuCountryList", u"&Country"_s, PickList::kCountry},
+      {"MenuTopicList", u"&Topic"_s, PickList::kTopic},
+      {"MenuConditionList", u"C&ondition"_s, PickList::kCondition},
+      {"MenuMiscList", u"&Miscellaneous"_s, PickList::kMiscellaneous},
+  }};
+  for (size_t i = 0; i < lists.size(); ++i) {
+    const PickList list = lists[i].list;
+    AddItem(MenuMaintain, MenuList[i], lists[i].name, lists[i].caption, none,
+            [list](TMain& main) { main.EditList(list); });
+  }
+
+  MenuCurrency = options->addMenu(u"C&urrency Format"_s);
+  MenuCurrency->setObjectName(u"MenuCurrency"_s);
+  AddItem(MenuCurrency, MenuCurrencyUS, "MenuCurrencyUS", u"&U.S. Dollars"_s, none,
+          [](TMain& main) { main.CurrencyFormat(1); });
+  AddItem(MenuCurrency, MenuCurrencyWindows, "MenuCurrencyWindows", u"&Windows Setting"_s, none,
+          [](TMain& main) { main.CurrencyFormat(2); });
+
+  MenuNumeric = options->addMenu(u"&Numeric Format"_s);
+  MenuNumeric->setObjectName(u"MenuNumeric"_s);
+  AddItem(MenuNumeric, MenuNumericUS, "MenuNumericUS", u"&U.S. Format"_s, none,
+          [](TMain& main) { main.NumericFormat(1); });
+  AddItem(MenuNumeric, MenuNumericWindows, "MenuNumericWindows", u"&Windows Setting"_s, none,
+          [](TMain& main) { main.NumericFormat(2); });
+
+  MenuDateFormat = options->addMenu(u"&Date Format"_s);
+  MenuDateFormat->setObjectName(u"MenuDateFormat"_s);
+  AddItem(MenuDateFormat, MenuLeadingZeros, "MenuLeadingZeros", u"&Leading Zeros"_s, none,
+          &TMain::LeadingZeros);
+  MenuDateFormat->addSeparator();
+  const std::array<QString, 12> date_captions{u"mm/dd/yy"_s,   u"mm-dd-yy"_s,   u"mm.dd.yy"_s,
+                                              u"dd/mm/yy"_s,   u"dd-mm-yy"_s,   u"dd.mm.yy"_s,
+                                              u"mm/dd/yyyy"_s, u"mm-dd-yyyy"_s, u"mm.dd.yyyy"_s,
+                                              u"dd/mm/yyyy"_s, u"dd-mm-yyyy"_s, u"dd.mm.yyyy"_s};
+  for (size_t i = 0; i < date_captions.size(); ++i) {
+    const int format = static_cast<int>(i) + 1;
+    const QByteArray name = "MenuDate" + QByteArray::number(format);
+    AddItem(MenuDateFormat, MenuDate[i], name.constData(), date_captions[i], none,
+            [format](TMain& main) { main.DateFormat(format); });
+  }
+
+  options->addSeparator();
+  AddItem(options, MenuLabelFont, "MenuLabelFont", u"&Label Font"_s,
+          QKeySequence(Qt::SHIFT | Qt::Key_F8),
+          [](TMain& main) { main.ChooseFont(FontKind::kLabel); });
+  AddItem(options, MenuEditFont, "MenuEditFont", u"&Edit Font"_s,
+          QKeySequence(Qt::SHIFT | Qt::Key_F9),
+          [](TMain& main) { main.ChooseFont(FontKind::kEdit); });
+  AddItem(options, MenuButtonFont, "MenuButtonFont", u"&Button Font"_s,
+          QKeySequence(Qt::SHIFT | Qt::Key_F10),
+          [](TMain& main) { main.ChooseFont(FontKind::kButton); });
+
+  QMenu* tools = bar->addMenu(u"&Tools"_s);
+  tools->setObjectName(u"MenuTools"_s);
+  AddItem(tools, MenuSearchReplace, "MenuSearchReplace", u"&Search and Replace"_s,
+          QKeySequence(Qt::CTRL | Qt::Key_F), &TMain::SearchAndReplace);
+  AddItem(tools, MenuRebuild, "MenuRebuild", u"&Rebuild Indexes"_s, none, &TMain::RebuildIndexes);
+  AddItem(tools, MenuPack, "MenuPack", u"&Pack Database"_s, none, &TMain::PackDatabase);
+
+  QMenu* help = bar->addMenu(u"&Help"_s);
+  help->setObjectName(u"MenuHelp"_s);
+  AddItem(help, MenuContents, "MenuContents", u"&Contents"_s, QKeySequence(Qt::CTRL | Qt::Key_H),
+          &TMain::DoHelp);
+  AddItem(help, MenuTips, "MenuTips", u"&Review \"Tips of the Day\""_s, none, &TMain::ReviewTips);
+}
+
+void TMain::CreateSpeedButtons() {
+  SpeedPanel = addToolBar(u"Speed Buttons"_s);
+  SpeedPanel->setObjectName(u"SpeedPanel"_s);
+  SpeedPanel->setMovable(false);
+  SpeedPanel->setFloatable(false);
+  SpeedPanel->setIconSize(QSize(20, 20));
+  SpeedPanel->toggleViewAction()->setEnabled(false);
+  setContextMenuPolicy(Qt::NoContextMenu);
+
+  AddSpeedButton(NewSpeed, "NewSpeed", u"New Database"_s, "document-new", "new", &TMain::DoNew);
+  AddSpeedButton(OpenSpeed, "OpenSpeed", u"Open Database"_s, "document-open", "open",
+                 &TMain::DoOpen);
+  SpeedPanel->addSeparator();
+  AddSpeedButton(AddSpeed, "AddSpeed", u"Add Record"_s, "list-add", "add", &TMain::DoAdd);
+  AddSpeedButton(EditSpeed, "EditSpeed", u"Edit Record"_s, "document-edit", "edit", &TMain::DoEdit);
+  AddSpeedButton(CopySpeed, "CopySpeed", u"Copy Record"_s, "edit-copy", "copy", &TMain::DoCopy);
+  AddSpeedButton(DeleteSpeed, "DeleteSpeed", u"Delete Record"_s, "edit-delete", "delete",
+                 &TMain::DoDelete);
+  AddSpeedButton(ImportSpeed, "ImportSpeed", u"Import Records"_s, "document-import", "import",
+                 &TMain::DoImport);
+  AddSpeedButton(ExportSpeed, "ExportSpeed", u"Export Records"_s, "document-export", "export",
+                 &TMain::DoExport);
+  SpeedPanel->addSeparator();
+  AddSpeedButton(SearchSpeed, "SearchSpeed", u"Search Records"_s, "system-search", "search",
+                 &TMain::DoSearch);
+  AddSpeedButton(EndSearchSpeed, "EndSearchSpeed", u"End Search"_s, "edit-clear", "end-search",
+                 &Workspace::DoEndSearch);
+  AddSpeedButton(LocateSpeed, "LocateSpeed", u"Locate Record"_s, "edit-find", "locate",
+                 &TMain::DoFind);
+  AddSpeedButton(LocateNextSpeed, "LocateNextSpeed", u"Locate Next Record"_s, "go-down-search",
+                 "locate-next", &TMain::DoFindNext);
+  AddSpeedButton(ReportSpeed, "ReportSpeed", u"Reports"_s, "document-print-preview", "report",
+                 &TMain::DoReports);
+  AddSpeedButton(ViewerSpeed, "ViewerSpeed", u"Viewer Configuration"_s, "view-list-details",
+                 "viewer", &TMain::DoViewer);
+  AddSpeedButton(ColorSpeed, "ColorSpeed", u"Color Setup"_s, "preferences-desktop-theme", "color",
+                 [](TMain& main) { main.WindowColor(ColorGroup::kAll); });
+  AddSpeedButton(SpeedSetOrder, "SpeedSetOrder", u"Set Sorting Order"_s, "view-sort-ascending",
+                 "sort-order", &TMain::DoSortOrder);
+  SpeedPanel->addSeparator();
+  AddSpeedButton(HelpSpeed, "HelpSpeed", u"Help"_s, "help-contents", "help", &TMain::DoHelp);
+}
+
+QWidget* TMain::CreateLetteredButtons() {
+  auto* row = new QWidget(this);
+  row->setObjectName(u"LetteredButtons"_s);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  // Two rows of buttons in four raised groups: the record commands, searching, the views
+  // of the data, and help and exit.
+  const auto group = [&](const char* name, std::initializer_list<QPushButton*> top,
+                         std::initializer_list<QPushButton*> bottom) {
+    QFrame* bevel = Bevel(name, row);
+    auto* grid = new QGridLayout(bevel);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(3);
+    int column = 0;
+    for (QPushButton* button : top) grid->addWidget(button, 0, column++);
+    column = 0;
+    for (QPushButton* button : bottom) grid->addWidget(button, 1, column++);
+    layout->addWidget(bevel);
+  };
+  AddLetteredButton(AddButton, "AddButton", u"&Add"_s, &TMain::DoAdd);
+  AddLetteredButton(EditButton, "EditButton", u"&Edit"_s, &TMain::DoEdit);
+  AddLetteredButton(CopyButton, "CopyButton", u"&Copy"_s, &TMain::DoCopy);
+  AddLetteredButton(DeleteButton, "DeleteButton", u"&Delete"_s, &TMain::DoDelete);
+  AddLetteredButton(SearchButton, "SearchButton", u"&Search"_s, &TMain::DoSearch);
+  AddLetteredButton(EndSearchButton, "EndSearchButton", u"E&nd Srch"_s, &Workspace::DoEndSearch);
+  AddLetteredButton(ReportButton, "ReportButton", u"&Reports"_s, &TMain::DoReports);
+  AddLetteredButton(ViewerButton, "ViewerButton", u"&Viewer"_s, &TMain::DoViewer);
+  AddLetteredButton(HelpButton, "HelpButton", u"He&lp"_s, &TMain::DoHelp);
+  AddLetteredButton(ButtonExit, "ButtonExit", u"E&xit"_s, &TMain::DoExit);
+  group("Bevel1", {AddButton, CopyButton}, {EditButton, DeleteButton});
+  group("Bevel3", {SearchButton}, {EndSearchButton});
+  group("Bevel2", {ReportButton}, {ViewerButton});
+  group("Bevel4", {HelpButton}, {ButtonExit});
+  layout->addStretch(1);
+
+  NavigatorLabel = new QLabel(u"Navigation Controls"_s, row);
+  NavigatorLabel->setObjectName(u"NavigatorLabel"_s);
+  NavigatorLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  MyNavigator = new RecordNavigator(browse_mode(), row);
+  MyNavigator->setObjectName(u"MyNavigator"_s);
+  connect(MyNavigator, &RecordNavigator::Clicked, this, [this](RecordNavigator::Button button) {
+    RunCommand([button](TMain& main) { main.MyNavigatorClick(button); });
+  });
+  auto* navigation = new QVBoxLayout;
+  navigation->addStretch(1);
+  navigation->addWidget(NavigatorLabel);
+  navigation->addWidget(MyNavigator, 0, Qt::AlignHCenter);
+  navigation->addStretch(1);
+  layout->addLayout(navigation);
+  return row;
+}
+
+QWidget* TMain::CreateViewer() {
+  QFrame* bevel = Bevel("ViewerBevel", this);
+  bevel->setFrameShadow(QFrame::Sunken);
+
+  ViewerLabel = BoldLabel(u"Coin Viewer"_s, "ViewerLabel", bevel);
+  QFont title = ViewerLabel->font();
+  title.setPointSizeF(title.pointSizeF() * 1.25);
+  ViewerLabel->setFont(title);
+  ViewerLabel->setAlignment(Qt::AlignCenter);
+
+  SearchOnLabel = BoldLabel(u"SEARCH ON"_s, "SearchOnLabel", bevel);
+  SearchOnLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  QPalette alert = SearchOnLabel->palette();
+  alert.setColor(QPalette::WindowText, Qt::darkRed);
+  SearchOnLabel->setPalette(alert);
+
+  CountLabel = BoldLabel(QString(), "CountLabel", bevel);
+  Count2Label = new QLabel(u"Coins"_s, bevel);
+  Count2Label->setObjectName(u"Count2Label"_s);
+  auto* count = new QVBoxLayout;
+  count->setSpacing(0);
+  count->addWidget(CountLabel);
+  count->addWidget(Count2Label);
+
+  // Three equal columns keep the title centred over the grid whatever the side texts say.
+  auto* heading = new QGridLayout;
+  heading->addLayout(count, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  heading->addWidget(ViewerLabel, 0, 1, Qt::AlignCenter);
+  heading->addWidget(SearchOnLabel, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+  heading->setColumnStretch(0, 1);
+  heading->setColumnStretch(1, 1);
+  heading->setColumnStretch(2, 1);
+
+  ViewerGrid = new CoinGrid(bevel);
+  ViewerGrid->setObjectName(u"ViewerGrid"_s);
+  ViewerGrid->SetColumns(DefaultViewerColumns());
+  connect(ViewerGrid, &CoinGrid::EditRequested, this, [this] { RunCommand(&TMain::DoEdit); });
+  connect(ViewerGrid, &CoinGrid::Failed, this, &TMain::ShowGridError, Qt::QueuedConnection);
+
+  auto* layout = new QVBoxLayout(bevel);
+  layout->setContentsMargins(4, 2, 4, 4);
+  layout->setSpacing(2);
+  layout->addLayout(heading);
+  layout->addWidget(ViewerGrid, 1);
+  return bevel;
+}
+
+void TMain::ApplyBrowseMode() {
+  for (QAction* item : {MenuAdd, MenuCopy, MenuDelete, MenuBackup, MenuRestore, MenuViewer,
+                        MenuImport, MenuMaintain->menuAction(), MenuSearchReplace}) {
+    item->setEnabled(false);
+  }
+  for (QToolButton* speed : {AddSpeed, CopySpeed, ImportSpeed, DeleteSpeed, ViewerSpeed}) {
+    speed->setEnabled(false);
+  }
+  for (QPushButton* button : {AddButton, CopyButton, DeleteButton, ViewerButton}) {
+    button->setEnabled(false);
+  }
+  // The navigator leaves out its changing buttons itself (it was made knowing the mode).
+}
+
+// ---- Running commands
+
+void TMain::RefreshViewer() {
+  if (MyTable() == nullptr || MyTable()->ControlsDisabled()) return;
+  try {
+    ViewerGrid->Refresh();
+  } catch (...) {
+    ShowUncaughtError(dialogs_, std::current_exception());
+  }
+  MyNavigator->UpdateButtons();
+}
+
+void TMain::MyNavigatorClick(RecordNavigator::Button button) {
+  switch (button) {
+    case RecordNavigator::Button::kInsert:
+      DoAdd();
+      break;
+    case RecordNavigator::Button::kDelete:
+      DoDelete();
+      break;
+    case RecordNavigator::Button::kEdit:
+      DoEdit();
+      break;
+    case RecordNavigator::Button::kRefresh:
+      MyNavigator->Apply(button);
+      // Other programs may have added or deleted records.
+      DisplayCount();
+      break;
+    default:
+      MyNavigator->Apply(button);
+      break;
+  }
+}
+
+void TMain::ShowGridError(const QString& text) {
+  dialogs_.ShowMessage(u"Error"_s, text, store::MessageIcon::kError);
+}
+
+// ---- File
+
+void TMain::DoNew() { files_.DoNew(); }
+
+void TMain::DoOpen() { files_.DoOpen(); }
+
+void TMain::OpenSaveFile(int slot) {
+  // A copy: opening rewrites the list the path came from.
+  const QString path = last_files().slot(slot);
+  if (!path.isEmpty()) files_.OpenSaveFile(path);
+}
+
+void TMain::UpdateDatabase() { files_.UpdateDatabase(); }
+
+void TMain::DoBackup() {
+  // Does nothing yet: the backup window comes with backup and restore.
+}
+
+void TMain::DoRestore() {
+  // The restore window comes with backup and restore; the count is shown as after a restore.
+  DisplayCount();
+}
+
+void TMain::DoReports() {
+  // Does nothing yet: the report window comes with the reports.
+}
+
+void TMain::DoExit() { close(); }
+
+// ---- Records
+
+void TMain::DoAdd() {
+  // The edit window comes with record editing; the count is shown as after it.
+  DisplayCount();
+}
+
+void TMain::DoEdit() {
+  // The edit window comes with record editing; the count is shown as after it.
+  DisplayCount();
+}
+
+void TMain::DoCopy() {
+  // The edit window comes with record editing; the count is shown as after it.
+  DisplayCount();
+}
+
+void TMain::DoDelete() {
+  // The disabled menu item, buttons and hidden navigator button already keep this out of
+  // reach in browse mode; this keeps it so whatever calls it.
+  if (browse_mode()) return;
+  dbase::Table* table = MyTable();
+  if (table != nullptr && !table->IsEmpty() &&
+      dialogs_.Ask(u"Confirm"_s, u"Delete this record?"_s)) {
+    table->Delete();
+  }
+  DisplayCount();
+}
+
+void TMain::DoImport() {
+  // The import windows come with import; the count is shown as after it.
+  DisplayCount();
+}
+
+void TMain::DoExport() {
+  // Does nothing yet: the export window comes with export.
+}
+
+// ---- Navigate
+
+void TMain::DoSearch() {
+  // The search window comes with searching; the count is shown as after it.
+  DisplayCount();
+}
+
+void TMain::DoFind() {
+  // Does nothing yet: the locate dialog comes with locating.
+}
+
+void TMain::DoFindNext() {
+  // Does nothing yet: the locate dialog comes with locating.
+}
+
+void TMain::DoViewer() {
+  // Does nothing yet: the viewer configuration window comes with viewer configuration.
+}
+
+// ---- Options
+
+void TMain::DoSortOrder() {
+  // Does nothing yet: the sort order window comes with sorting.
+}
+
+void TMain::ScreenSize(int /*width*/) {
+  // Does nothing yet: screen sizes come with the screen layout.
+}
+
+void TMain::ScreenAccess(int /*mode*/) {
+  // Does nothing yet: the screen access modes come with the screen layout.
+}
+
+void TMain::WindowColor(ColorGroup /*group*/) {
+  // Does nothing yet: the colour windows come with colours and fonts.
+}
+
+void TMain::SaveDefaultLists() {
+  // Does nothing yet: pick lists come with list maintenance.
+}
+
+void TMain::LoadDefaultLists() {
+  // Does nothing yet: pick lists come with list maintenance.
+}
+
+void TMain::EditList(PickList /*list*/) {
+  // Does nothing yet: the list editor comes with list maintenance.
+}
+
+void TMain::CurrencyFormat(int /*format*/) {
+  // Does nothing yet: the currency formats come with the settings files.
+}
+
+void TMain::NumericFormat(int /*format*/) {
+  // Does nothing yet: the numeric formats come with the settings files.
+}
+
+void TMain::LeadingZeros() {
+  // Does nothing yet: the date formats come with the settings files.
+}
+
+void TMain::DateFormat(int /*format*/) {
+  // Does nothing yet: the date formats come with the settings files.
+}
+
+void TMain::ChooseFont(FontKind /*font*/) {
+  // Does nothing yet: fonts come with colours and fonts.
+}
+
+// ---- Tools
+
+void TMain::SearchAndReplace() {
+  // Does nothing yet: the search and replace window comes with search and replace.
+}
+
+void TMain::RebuildIndexes() { files_.RebuildIndexes(); }
+
+void TMain::PackDatabase() { files_.PackDatabase(); }
+
+// ---- Help
+
+void TMain::DoHelp() {
+  if (!help_) help_ = new THelpViewer(this);
+  help_->ShowContents();
+}
+
+void TMain::ShowHelp(const QString& keyword) {
+  if (!help_) help_ = new THelpViewer(this);
+  help_->ShowKeyword(keyword);
+}
+
+void TMain::ReviewTips() {
+  TTipOfDay tips(show_tips_, RandomTip(), this);
+  tips.exec();
+  show_tips_ = tips.show_tips();
+}
+
+void TMain::ShowStartupTip() {
+  if (show_tips_) ReviewTips();
+}
+
+// ---- store::Workspace
+
+void TMain::SetViewerOptions() {
+  // The viewer configuration (which fields, their order, widths and titles, the grid's
+  // fonts and colours) comes later; until then every field shows under its default title.
+  ViewerGrid->SetColumns(DefaultViewerColumns());
+  ViewerGrid->Refresh();
+}
+
+void TMain::DisplayCount() {
+  const uint32_t count = MyTable() == nullptr ? 0 : MyTable()->RecordCount();
+  CountLabel->setText(QString::number(count));
+  Count2Label->setText(u"Coins"_s);
+}
+
+void TMain::DoFileSpecific() {
+  // The user's fonts and the window colours join these with their settings.
+  SetViewerOptions();
+  DisplayCount();
+}
+
+void TMain::SetMenuLastFiles() {
+  const store::LastFiles::MenuItems items = last_files().Menu();
+  MenuExitSep->setVisible(items.separator_visible);
+  for (size_t i = 0; i < MenuLastFile.size(); ++i) {
+    const std::optional<QString>& caption = items.captions[i];
+    MenuLastFile[i]->setVisible(caption.has_value());
+    MenuLastFile[i]->setText(caption.value_or(QString()));
+  }
+}
+
+void TMain::SetCaption(const QString& caption) { setWindowTitle(caption); }
+
+void TMain::TableOpened() {
+  ViewerGrid->Attach(MyTable());
+  MyNavigator->Attach(MyTable());
+}
+
+void TMain::TableClosing() {
+  MyNavigator->Detach();
+  ViewerGrid->Detach();
+}
+
+void TMain::SearchStateChanged(bool on) {
+  EndSearchButton->setEnabled(on);
+  MenuEndSearch->setEnabled(on);
+  EndSearchSpeed->setEnabled(on);
+  SearchOnLabel->setVisible(on);
+}
+
+// ---- Window events
+
+void TMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_once_) return;
+  shown_once_ = true;
+  try {
+    DoFileSpecific();
+  } catch (...) {
+    ShowUncaughtError(dialogs_, std::current_exception());
+  }
+  // The tip comes once the window is up and the event loop runs, not from inside the show.
+  QTimer::singleShot(0, this, &TMain::ShowStartupTip);
+}
+
+void TMain::closeEvent(QCloseEvent* event) {
+  if (search_on()) DisableEndSearch();
+  // Writing the window's place and the settings files joins here with the settings.
+  if (help_) help_->close();
+  event->accept();
+}
+
+}  // namespace app

@@ -1,0 +1,256 @@
+// The main window: the collection in the "Coin Viewer" grid with its navigator and count, and
+// every command of the program in the menus, the lettered buttons and the speed buttons. It
+// owns the collection table (through store::Workspace) and hands each command to its worker;
+// the work itself lives with the subsystem that owns the command.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+
+#include "app/RecordNavigator.h"
+#include "store/DatabaseFiles.h"
+#include "store/Dialogs.h"
+#include "store/LastFiles.h"
+#include "store/Workspace.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+
+namespace app {
+
+class CoinGrid;
+class THelpViewer;
+
+class TMain : public QMainWindow, public store::Workspace {
+  Q_OBJECT
+
+ public:
+  // The window groups whose colours can be set, and the pick lists, as their menu items name
+  // them.
+  enum class ColorGroup { kMain, kEdit, kSearch, kReport, kConfigure, kAll };
+  enum class PickList { kCountry, kTopic, kCondition, kMiscellaneous };
+  enum class FontKind { kLabel, kEdit, kButton };
+
+  // `data_folder` and `browse_mode` as the command line gave them; every message goes through
+  // `dialogs`, which must outlive the window.
+  TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWidget* parent = nullptr);
+  ~TMain() override;
+
+  // Opens the last database used (or MASTER.DBF) and shows the last-files list. False when the
+  // program should end instead (no database could be made or chosen).
+  bool Start();
+
+  // Whether the tip window opens when the program starts; changed by its check box.
+  bool show_tips() const { return show_tips_; }
+  void set_show_tips(bool on) { show_tips_ = on; }
+
+  // Opens the help window at the page of `keyword` ("Input Window", "Search Window", ...).
+  void ShowHelp(const QString& keyword);
+
+  // ---- Workers: each command has one, which its menu item, lettered button and speed button
+  // all run (through RunCommand).
+  // File
+  void DoNew();
+  void DoOpen();
+  void OpenSaveFile(int slot);  // a last-files item, slot 1..5
+  void UpdateDatabase();
+  void DoBackup();
+  void DoRestore();
+  void DoReports();
+  void DoExit();
+  // Records
+  void DoAdd();
+  void DoEdit();
+  void DoCopy();
+  void DoDelete();
+  void DoImport();
+  void DoExport();
+  // Navigate
+  void DoSearch();
+  void DoFind();
+  void DoFindNext();
+  void DoViewer();
+  // Options
+  void DoSortOrder();
+  void ScreenSize(int width);
+  void ScreenAccess(int mode);
+  void WindowColor(ColorGroup group);
+  void SaveDefaultLists();
+  void LoadDefaultLists();
+  void EditList(PickList list);
+  void CurrencyFormat(int format);
+  void NumericFormat(int format);
+  void LeadingZeros();
+  void DateFormat(int format);
+  void ChooseFont(FontKind font);
+  // Tools
+  void SearchAndReplace();
+  void RebuildIndexes();
+  void PackDatabase();
+  // Help
+  void DoHelp();
+  void ReviewTips();
+
+  // ---- store::Workspace: the window side.
+  void SetViewerOptions() override;
+  void DisplayCount() override;
+  void DoFileSpecific() override;
+  void SetMenuLastFiles() override;
+  void SetCaption(const QString& caption) override;
+
+ protected:
+  void TableOpened() override;
+  void TableClosing() override;
+  void SearchStateChanged(bool on) override;
+
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Runs `worker` (a member function or a callable taking TMain&): an error it does not
+  // handle itself reaches the default error display, and the viewer is brought up to date
+  // afterwards either way.
+  template <typename Worker>
+  void RunCommand(Worker worker);
+  // Fetches the viewer's rows again and places the navigator.
+  void RefreshViewer();
+
+  template <typename Worker>
+  QAction* AddItem(QMenu* menu, QAction*& member, const char* name, const QString& caption,
+                   const QKeySequence& shortcut, Worker worker);
+  template <typename Worker>
+  QPushButton* AddLetteredButton(QPushButton*& member, const char* name, const QString& caption,
+                                 Worker worker);
+  template <typename Worker>
+  QToolButton* AddSpeedButton(QToolButton*& member, const char* name, const QString& hint,
+                              const char* theme_icon, const char* bundled_icon, Worker worker);
+
+  void CreateMenus();
+  void CreateSpeedButtons();
+  QWidget* CreateLetteredButtons();
+  QWidget* CreateViewer();
+  void ApplyBrowseMode();
+
+  void MyNavigatorClick(RecordNavigator::Button button);
+  void ShowStartupTip();
+  void ShowGridError(const QString& text);
+
+  // Constant for the window's life.
+  store::Dialogs& dialogs_;
+  store::DatabaseFiles files_;
+
+  // Program-wide options kept here until the settings files hold them.
+  bool show_tips_ = true;
+
+  // Start-up steps that happen once.
+  bool shown_once_ = false;
+
+  QPointer<THelpViewer> help_;
+
+  // ---- Controls, named as the user documentation and the tests know them.
+  // File menu
+  QAction* MenuNew = nullptr;
+  QAction* MenuOpen = nullptr;
+  QAction* MenuUpdateDatabase = nullptr;
+  QAction* MenuBackup = nullptr;
+  QAction* MenuRestore = nullptr;
+  QAction* MenuPrint = nullptr;
+  QAction* MenuExit = nullptr;
+  QAction* MenuExitSep = nullptr;
+  std::array<QAction*, store::LastFiles::kSlots> MenuLastFile{};
+  // Records menu
+  QAction* MenuAdd = nullptr;
+  QAction* MenuEdit = nullptr;
+  QAction* MenuCopy = nullptr;
+  QAction* MenuDelete = nullptr;
+  QAction* MenuImport = nullptr;
+  QAction* MenuExport = nullptr;
+  // Navigate menu
+  QAction* MenuSearch = nullptr;
+  QAction* MenuEndSearch = nullptr;
+  QAction* MenuFind = nullptr;
+  QAction* MenuFindNext = nullptr;
+  QAction* MenuReports = nullptr;
+  QAction* MenuViewer = nullptr;
+  // Options menu
+  QAction* MenuSortOrder = nullptr;
+  QMenu* MenuScreenSize = nullptr;
+  std::array<QAction*, 4> MenuSize{};
+  QMenu* MenuAccess = nullptr;
+  QAction* MenuSpeedButtons = nullptr;
+  QAction* MenuLetteredButtons = nullptr;
+  QAction* MenuNoButtons = nullptr;
+  QMenu* MenuColor = nullptr;
+  std::array<QAction*, 6> MenuWindowColor{};
+  QMenu* MenuMaintain = nullptr;
+  QAction* MenuSaveDefaults = nullptr;
+  QAction* MenuLoadDefaults = nullptr;
+  std::array<QAction*, 4> MenuList{};
+  QMenu* MenuCurrency = nullptr;
+  QAction* MenuCurrencyUS = nullptr;
+  QAction* MenuCurrencyWindows = nullptr;
+  QMenu* MenuNumeric = nullptr;
+  QAction* MenuNumericUS = nullptr;
+  QAction* MenuNumericWindows = nullptr;
+  QMenu* MenuDateFormat = nullptr;
+  QAction* MenuLeadingZeros = nullptr;
+  std::array<QAction*, 12> MenuDate{};
+  QAction* MenuLabelFont = nullptr;
+  QAction* MenuEditFont = nullptr;
+  QAction* MenuButtonFont = nullptr;
+  // Tools menu
+  QAction* MenuSearchReplace = nullptr;
+  QAction* MenuRebuild = nullptr;
+  QAction* MenuPack = nullptr;
+  // Help menu
+  QAction* MenuContents = nullptr;
+  QAction* MenuTips = nullptr;
+
+  // Speed buttons
+  QToolBar* SpeedPanel = nullptr;
+  QToolButton* NewSpeed = nullptr;
+  QToolButton* OpenSpeed = nullptr;
+  QToolButton* AddSpeed = nullptr;
+  QToolButton* EditSpeed = nullptr;
+  QToolButton* CopySpeed = nullptr;
+  QToolButton* DeleteSpeed = nullptr;
+  QToolButton* ImportSpeed = nullptr;
+  QToolButton* ExportSpeed = nullptr;
+  QToolButton* SearchSpeed = nullptr;
+  QToolButton* EndSearchSpeed = nullptr;
+  QToolButton* LocateSpeed = nullptr;
+  QToolButton* LocateNextSpeed = nullptr;
+  QToolButton* ReportSpeed = nullptr;
+  QToolButton* ViewerSpeed = nullptr;
+  QToolButton* ColorSpeed = nullptr;
+  QToolButton* SpeedSetOrder = nullptr;
+  QToolButton* HelpSpeed = nullptr;
+
+  // Lettered buttons
+  QPushButton* AddButton = nullptr;
+  QPushButton* EditButton = nullptr;
+  QPushButton* CopyButton = nullptr;
+  QPushButton* DeleteButton = nullptr;
+  QPushButton* SearchButton = nullptr;
+  QPushButton* EndSearchButton = nullptr;
+  QPushButton* ReportButton = nullptr;
+  QPushButton* ViewerButton = nullptr;
+  QPushButton* HelpButton = nullptr;
+  QPushButton* ButtonExit = nullptr;
+
+  // The viewer
+  QLabel* ViewerLabel = nullptr;
+  QLabel* SearchOnLabel = nullptr;
+  QLabel* CountLabel = nullptr;
+  QLabel* Count2Label = nullptr;
+  QLabel* NavigatorLabel = nullptr;
+  RecordNavigator* MyNavigator = nullptr;
+  CoinGrid* ViewerGrid = nullptr;
+};
+
+}  // namespace app

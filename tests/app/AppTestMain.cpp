@@ -1,0 +1,14 @@
+// The window tests run inside the program's own QApplication, under the offscreen platform
+// unless the caller chose another.
+#include <gtest/gtest.h>
+
+#include "app/Application.h"
+#include "app/Resources.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  app::Application application(argc, argv);
+  app::InitResources();
+  return RUN_ALL_TESTS();
+}
