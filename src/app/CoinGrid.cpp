@@ -86,9 +86,10 @@ void CoinGrid::TableChanged() {
   }
 }
 
-void CoinGrid::ShowCursorRow() {
+void CoinGrid::ShowCursorRow(int hint) {
   dbase::Table* table = model_->table();
-  const int row = table == nullptr ? -1 : model_->RowOf(table->recno(), model_->current_row());
+  if (hint < 0) hint = model_->current_row();
+  const int row = table == nullptr ? -1 : model_->RowOf(table->recno(), hint);
   model_->SetCurrentRow(row);
   following_ = true;
   if (row < 0) {
@@ -119,7 +120,8 @@ void CoinGrid::CurrentRowChanged(const QModelIndex& current, const QModelIndex& 
   } catch (const dbase::DatabaseError& error) {
     emit Failed(store::ErrorText(error));
   }
-  ShowCursorRow();
+  // The cursor is mostly on the row just chosen: no need to look for it among all the rows.
+  ShowCursorRow(current.row());
 }
 
 }  // namespace app

@@ -38,7 +38,9 @@ class CoinGrid : public QTableView {
   void Failed(const QString& text);
 
  private:
-  void ShowCursorRow();
+  // Marks and selects the row of the table's cursor; `hint` is the row to look at first
+  // (the current row when none is given).
+  void ShowCursorRow(int hint = -1);
   void CurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
   void TableChanged();
 

@@ -70,6 +70,9 @@ void CollectionModel::Detach() {
 }
 
 void CollectionModel::SetColumns(std::vector<ViewerColumn> columns) {
+  // The viewer settings are applied again on every reopen, mostly unchanged; a reset would
+  // make the views lay out every row again for nothing.
+  if (columns == columns_) return;
   beginResetModel();
   columns_ = std::move(columns);
   endResetModel();
@@ -77,7 +80,8 @@ void CollectionModel::SetColumns(std::vector<ViewerColumn> columns) {
 
 void CollectionModel::Reload() {
   beginResetModel();
-  rows_.clear();
+  // Let go of the old rows before fetching the new ones, so the two never take room at once.
+  std::vector<uint32_t>().swap(rows_);
   current_row_ = -1;
   ForgetRows();
   read_failed_ = false;
@@ -85,13 +89,18 @@ void CollectionModel::Reload() {
     if (table_ != nullptr) {
       // Records added since the handle was opened lie beyond the count it knows.
       reader_->RefreshCount();
+      // Without a filter the table keeps its count of records in view (it reads no record
+      // for it): room for exactly those, rather than doubling past them as they arrive.
+      if (!table_->filtered()) rows_.reserve(table_->RecordCount());
       table_->ForEachInView([this](uint32_t recno) {
         rows_.push_back(recno);
         return true;
       });
+      // A search may keep a small part of the collection: hold no more room than it needs.
+      if (rows_.capacity() - rows_.size() > rows_.size() / 16) rows_.shrink_to_fit();
     }
   } catch (...) {
-    rows_.clear();
+    std::vector<uint32_t>().swap(rows_);
     endResetModel();
     throw;
   }
@@ -110,6 +119,19 @@ int CollectionModel::RowOf(uint32_t recno, int hint) const {
   }
   const auto found = std::find(rows_.begin(), rows_.end(), recno);
   return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
+}
+
+size_t CollectionModel::HeldBytes() const {
+  size_t bytes = rows_.capacity() * sizeof(uint32_t) +
+                 cache_.capacity() * sizeof(std::unique_ptr<CachedRow>) + record_.capacity();
+  for (const std::unique_ptr<CachedRow>& row : cache_) {
+    if (!row) continue;
+    bytes += sizeof(CachedRow);
+    for (const QString& cell : row->cells) {
+      if (!cell.isNull()) bytes += static_cast<size_t>(cell.capacity() + 1) * sizeof(QChar);
+    }
+  }
+  return bytes;
 }
 
 void CollectionModel::SetCurrentRow(int row) {
@@ -133,7 +155,7 @@ QVariant CollectionModel::data(const QModelIndex& index, int role) const {
   const int field = columns_[static_cast<size_t>(index.column())].field;
   switch (role) {
     case Qt::DisplayRole: {
-      const CachedRow* row = Row(RecnoAt(index.row()));
+      const CachedRow* row = Row(index.row());
       if (row == nullptr || field < 1 || field > store::kFieldCount) return {};
       return row->cells[static_cast<size_t>(field - 1)];
     }
@@ -157,14 +179,16 @@ QVariant CollectionModel::headerData(int section, Qt::Orientation orientation, i
   return section == current_row_ ? u"\u25B6"_s : QString();
 }
 
-const CollectionModel::CachedRow* CollectionModel::Row(uint32_t recno) const {
+const CollectionModel::CachedRow* CollectionModel::Row(int row) const {
+  const uint32_t recno = RecnoAt(row);
   if (recno == 0 || !reader_) return nullptr;
-  CachedRow& slot = cache_[recno % kCacheRows];
-  if (slot.recno == recno) return &slot;
+  std::unique_ptr<CachedRow>& slot = cache_[static_cast<size_t>(row) % kCacheRows];
+  if (slot && slot->recno == recno) return slot.get();
+  if (!slot) slot = std::make_unique<CachedRow>();
   try {
-    ReadRow(recno, &slot);
+    ReadRow(recno, slot.get());
   } catch (const dbase::DatabaseError& error) {
-    slot.recno = 0;
+    slot->recno = 0;
     if (!read_failed_) {
       read_failed_ = true;
       // Emitted inside a paint: receivers take it queued and answer once the paint is over.
@@ -172,7 +196,7 @@ const CollectionModel::CachedRow* CollectionModel::Row(uint32_t recno) const {
     }
     return nullptr;
   }
-  return &slot;
+  return slot.get();
 }
 
 void CollectionModel::ReadRow(uint32_t recno, CachedRow* row) const {
@@ -206,7 +230,9 @@ void CollectionModel::ReadRow(uint32_t recno, CachedRow* row) const {
 }
 
 void CollectionModel::ForgetRows() const {
-  for (CachedRow& row : cache_) row.recno = 0;
+  for (const std::unique_ptr<CachedRow>& row : cache_) {
+    if (row) row->recno = 0;
+  }
 }
 
 }  // namespace app

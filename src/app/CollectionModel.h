@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ struct ViewerColumn {
   int field;      // field number 1..20
   QString title;  // what the column heading says
   int width;      // in characters
+  bool operator==(const ViewerColumn&) const = default;
 };
 
 // Every field in field-table order under its default title and width.
@@ -49,6 +51,7 @@ class CollectionModel : public QAbstractTableModel {
   void Detach();
   dbase::Table* table() const { return table_; }
 
+  // Columns equal to the current ones change nothing (the rows and the cursor's row stay).
   void SetColumns(std::vector<ViewerColumn> columns);
   const std::vector<ViewerColumn>& columns() const { return columns_; }
 
@@ -61,6 +64,9 @@ class CollectionModel : public QAbstractTableModel {
   int RowOf(uint32_t recno, int hint = -1) const;
   // Rows fetched; the table's own count of records in view once it has settled.
   int rows() const { return static_cast<int>(rows_.size()); }
+  // Bytes the model holds for its rows and the rows read (what its containers have room
+  // for, text included), for measuring.
+  size_t HeldBytes() const;
 
   // The row the table's cursor is on, marked in the row heading; -1 for none.
   void SetCurrentRow(int row);
@@ -87,7 +93,9 @@ class CollectionModel : public QAbstractTableModel {
   };
   static constexpr size_t kCacheRows = 256;
 
-  const CachedRow* Row(uint32_t recno) const;
+  // The cells of `row`, read when they are not at hand; null outside the rows or when the
+  // record cannot be read.
+  const CachedRow* Row(int row) const;
   void ReadRow(uint32_t recno, CachedRow* row) const;
   void ForgetRows() const;
 
@@ -100,9 +108,12 @@ class CollectionModel : public QAbstractTableModel {
   std::vector<uint32_t> rows_;
   int current_row_ = -1;
 
-  // Recently read rows, by record number modulo the size: rows near each other on screen
-  // rarely share a slot, and looking one up costs nothing.
-  mutable std::vector<CachedRow> cache_;
+  // Recently read rows, by row number modulo the size: the rows of a page, being
+  // consecutive, never share a slot whatever order the records are in, and looking one up
+  // costs nothing. A slot holds the record it was read from, so a slot whose row now shows
+  // another record is read again. Slots are made as rows are first read: a small collection,
+  // or a short window, does not pay for the whole cache.
+  mutable std::vector<std::unique_ptr<CachedRow>> cache_;
   mutable std::string record_;
   mutable bool read_failed_ = false;
 

@@ -1,0 +1,733 @@
+// The main window measured on a large collection: how soon the grid shows its first page, how
+// soon it shows the last one, and what the grid keeps per record.
+//
+//   grid_bench [--quick] [--sizes N,M,...] [--reps N] [--data DIR] [--keep]
+//
+// For each collection size a MASTER.DBF is made once in the data folder (DIR/nN; without
+// --data a temporary folder), filled in bulk with the synthetic coins of coin_data.h and sorted
+// on Country, Year (the tag NewIndex). A folder that already holds such a table is used as it
+// is, so runs after the first one with --data (or --keep) start at once.
+//
+// Each run is a fresh process (this program again, in worker mode) that does what the program
+// does at start-up: the QApplication, the main window on the data folder (as --home would
+// give it), Start, show; then the grid is watched until its viewport has painted:
+//   start-up    from spawning the process to the end of the first paint of the grid with the
+//               collection's first rows on it (and, for reference, from constructing the
+//               QApplication);
+//   Ctrl+End    the key sent to the grid as the user types it (the table's cursor follows
+//               the row), until the page showing the last row has been painted;
+//   bottom      QTableView::scrollToBottom() from the top, until that page has been painted;
+//   memory      the bytes the grid's model holds (its containers' capacity) per record, and
+//               the growth of the process's resident size from before the table opened to
+//               after the first paint per record: as is, and beyond the growth for a small
+//               collection (1,000 records) opened the same way, which leaves out what does
+//               not grow with the records (the window's paint buffer, the glyphs drawn, the
+//               engine's block cache, the rows read for the page); and the peak resident
+//               size of the process up to the first paint.
+// The files are read once before the runs, so every run finds them in the page cache. Each
+// size runs --reps times (default 3) and the best run counts, since other work on the machine
+// only ever adds time.
+//
+// Every figure printed is measured in this run. The exit status is 1 when a run fails (the
+// window reported an error, or the grid did not show what it should), not when a figure misses.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/CoinGrid.h"
+#include "app/CollectionModel.h"
+#include "app/TMain.h"
+#include "coin_data.h"
+#include "dbase/DatabaseError.h"
+#include "dbase/Table.h"
+#include "store/CollectionTable.h"
+#include "store/DatabasePaths.h"
+#include "store/Dialogs.h"
+#include "store/FieldTable.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The sort order the collection is viewed in: Country, then Year.
+constexpr store::SortLevels kSortLevels = {1, 3, 0, 0};
+
+constexpr double kStartTarget = 1.0;       // seconds
+constexpr double kLastRowTarget = 0.2;     // seconds
+constexpr double kBytesPerRecordTarget = 16;
+// The small collection whose memory growth counts as the part that does not grow with the
+// records.
+constexpr uint64_t kBaseRecords = 1000;
+// Longest wait for a paint before a run counts as failed.
+constexpr int kPaintTimeoutMs = 120000;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+std::string Format(const char* fmt, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+
+std::string WithCommas(uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> SplitOn(const std::string& line, char sep) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = line.find(sep, start);
+    pieces.push_back(line.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return pieces;
+    start = at + 1;
+  }
+}
+
+// "100000", "100k", "1m", "1_000_000".
+std::optional<uint64_t> ParseSize(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
+  uint64_t scale = 1;
+  if (!text.empty() && (text.back() == 'k' || text.back() == 'K')) scale = 1000, text.pop_back();
+  else if (!text.empty() && (text.back() == 'm' || text.back() == 'M')) scale = 1000000, text.pop_back();
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const uint64_t n = std::stoull(text) * scale;
+  if (n == 0 || n > 100000000) return std::nullopt;
+  return n;
+}
+
+// Resident size of this process, from /proc/self/statm.
+uint64_t ResidentBytes() {
+  std::ifstream in("/proc/self/statm");
+  uint64_t size = 0, resident = 0;
+  in >> size >> resident;
+  return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Highest resident size this process reached.
+uint64_t PeakResidentBytes() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+  }
+  return 0;
+}
+
+std::string LoadAverage() {
+  const auto pieces = SplitOn(ReadWholeFile("/proc/loadavg"), ' ');
+  return pieces.size() >= 3 ? pieces[0] + " " + pieces[1] + " " + pieces[2] : "?";
+}
+
+std::string CpuModel() {
+  std::ifstream in("/proc/cpuinfo");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("model name", 0) == 0) {
+      const size_t colon = line.find(':');
+      if (colon != std::string::npos) return line.substr(colon + 2);
+    }
+  }
+  return "unknown CPU";
+}
+
+void Progress(const std::string& text) {
+  std::fprintf(stderr, "  %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+// A Dialogs that never waits for anyone: nothing should be asked or shown while the window
+// starts, so whatever is, is kept to fail the run with.
+class QuietDialogs : public store::Dialogs {
+ public:
+  void ShowMessage(const QString& caption, const QString& text, store::MessageIcon) override {
+    shown.push_back(caption + QStringLiteral(": ") + text);
+  }
+  bool Ask(const QString& caption, const QString& text) override {
+    shown.push_back(caption + QStringLiteral(" (asked): ") + text);
+    return false;
+  }
+  std::optional<QString> OpenFileName(const QString& title, const QString&, const QString&) override {
+    shown.push_back(title + QStringLiteral(" (file dialog)"));
+    return std::nullopt;
+  }
+  std::optional<QString> SaveFileName(const QString& title, const QString&, const QString&,
+                                      bool) override {
+    shown.push_back(title + QStringLiteral(" (file dialog)"));
+    return std::nullopt;
+  }
+  void Beep() override {}
+  void BeginWait() override {}
+  void EndWait() override {}
+
+  std::vector<QString> shown;
+};
+
+// ---- The collection on disk
+
+std::string DbfIn(const std::string& dir) { return dir + "/MASTER.DBF"; }
+
+// True when `dir` already holds the collection of `count` records sorted on kSortLevels.
+bool CollectionReady(const std::string& dir, uint64_t count) {
+  const std::string dbf = DbfIn(dir);
+  if (!fs::exists(dbf)) return false;
+  try {
+    const auto table = dbase::Table::Open(dbf, dbase::OpenAccess::kReadOnly);
+    if (table->RecordCount() != count) return false;
+    const QString wanted = QString::fromLatin1(store::kSortTagName.data(),
+                                               static_cast<qsizetype>(store::kSortTagName.size()));
+    for (int t = 0; t < table->tag_count(); ++t) {
+      const dbase::TagInfo& tag = table->tag(t);
+      if (QString::fromStdString(tag.name).compare(wanted, Qt::CaseInsensitive) == 0) {
+        return tag.expression == store::SortExpression(kSortLevels);
+      }
+    }
+    return false;
+  } catch (const dbase::DatabaseError&) {
+    return false;
+  }
+}
+
+// Makes MASTER.DBF in `dir` with the first `count` synthetic coins and the tag NewIndex; returns
+// the seconds it took.
+double MakeCollection(const std::string& dir, uint64_t count) {
+  const auto start = Clock::now();
+  fs::create_directories(dir);
+  const std::string dbf = DbfIn(dir);
+  QuietDialogs dialogs;
+  if (!store::MakeNewDB(dialogs, QString::fromStdString(dbf))) {
+    throw std::runtime_error("cannot make " + dbf);
+  }
+  {
+    const auto table = dbase::Table::Open(dbf, dbase::OpenAccess::kExclusive);
+    bench::CoinGenerator coins(bench::kDefaultSeed);
+    bench::CoinRecord record;
+    table->BeginBulk();
+    for (uint64_t i = 0; i < count; ++i) {
+      coins.Next(&record);
+      table->Insert();
+      for (int f = 0; f < bench::kCoinFieldCount; ++f) {
+        table->SetText(f, record[static_cast<size_t>(f)]);
+      }
+      table->Post();
+    }
+    table->EndBulk();
+  }
+  store::ApplySortOrder(QString::fromStdString(dbf), store::SortExpression(kSortLevels));
+  return Seconds(Clock::now() - start);
+}
+
+// Reads every file of the folder once, so the runs find them in the page cache.
+void WarmPageCache(const std::string& dir) {
+  std::vector<char> buffer(1 << 20);
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
+    }
+  }
+}
+
+// ---- Worker: one start of the main window
+
+// The program's QApplication, watching when a widget has finished a paint.
+class WatchingApplication : public app::Application {
+ public:
+  using app::Application::Application;
+
+  // Runs the event loop until `widget` has finished painting with `done` true afterwards;
+  // the time the paint ended, or nothing after kPaintTimeoutMs.
+  std::optional<Clock::time_point> WaitForPaint(QWidget* widget, std::function<bool()> done) {
+    watched_ = widget;
+    done_ = std::move(done);
+    painted_.reset();
+    QEventLoop loop;
+    loop_ = &loop;
+    QTimer::singleShot(kPaintTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    loop_ = nullptr;
+    watched_ = nullptr;
+    return painted_;
+  }
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    const bool paint = watched_ != nullptr && receiver == watched_ && event->type() == QEvent::Paint;
+    const bool result = app::Application::notify(receiver, event);
+    if (paint && !painted_ && done_()) {
+      painted_ = Clock::now();
+      if (loop_ != nullptr) loop_->quit();
+    }
+    return result;
+  }
+
+ private:
+  QWidget* watched_ = nullptr;
+  std::function<bool()> done_;
+  std::optional<Clock::time_point> painted_;
+  QEventLoop* loop_ = nullptr;
+};
+
+// Whether `row` stands wholly inside the grid's viewport.
+bool RowShown(const app::CoinGrid& grid, int row) {
+  const int top = grid.rowViewportPosition(row);
+  return top >= 0 && top + grid.rowHeight(row) <= grid.viewport()->height();
+}
+
+int Fail(const std::string& why) {
+  std::printf("error %s\n", why.c_str());
+  return 1;
+}
+
+int Worker(const std::string& dir, uint64_t expected, int64_t spawned_ns) {
+  const Clock::time_point spawned{Clock::duration(spawned_ns)};
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "grid_bench";
+  char* argv[] = {name, nullptr};
+
+  const auto app_start = Clock::now();
+  WatchingApplication application(argc, argv);
+  QuietDialogs dialogs;
+  app::TMain window(QString::fromStdString(dir), false, dialogs);
+  window.set_show_tips(false);
+  // What the database settings give the window once they are read.
+  window.set_sort_levels(kSortLevels);
+  auto* grid = window.findChild<app::CoinGrid*>(QStringLiteral("ViewerGrid"));
+  if (grid == nullptr) return Fail("the main window has no ViewerGrid");
+  app::CollectionModel* model = grid->collection();
+
+  const uint64_t rss_before = ResidentBytes();
+  const auto open_start = Clock::now();
+  if (!window.Start()) return Fail("the window did not start");
+  const auto started = Clock::now();
+  window.show();
+  const auto first = application.WaitForPaint(grid->viewport(), [&] {
+    return static_cast<uint64_t>(model->rows()) == expected && (expected == 0 || RowShown(*grid, 0));
+  });
+  const uint64_t rss_after = ResidentBytes();
+  const uint64_t rss_peak = PeakResidentBytes();
+  if (!dialogs.shown.empty()) return Fail(dialogs.shown.front().toStdString());
+  if (!first) {
+    return Fail("the first page was not painted (" + std::to_string(model->rows()) + " rows)");
+  }
+  if (window.MyTable() == nullptr || window.MyTable()->index_name().empty()) {
+    return Fail("the table is not open in its sort order");
+  }
+
+  std::printf("rows %d\n", model->rows());
+  std::printf("spawn_to_paint %.6f\n", Seconds(*first - spawned));
+  std::printf("app_to_paint %.6f\n", Seconds(*first - app_start));
+  std::printf("window %.6f\n", Seconds(open_start - app_start));
+  std::printf("start %.6f\n", Seconds(started - open_start));
+  std::printf("show_to_paint %.6f\n", Seconds(*first - started));
+  const auto print = [](const char* key, uint64_t value) {
+    std::printf("%s %llu\n", key, static_cast<unsigned long long>(value));
+  };
+  print("rss_before", rss_before);
+  print("rss_after", rss_after);
+  print("rss_peak", rss_peak);
+  print("model_bytes", model->HeldBytes());
+
+  if (expected > 0) {
+    const int last = model->rows() - 1;
+    // Ctrl+End as typed: the grid moves its current row, and the table's cursor follows.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier);
+    const auto end_start = Clock::now();
+    QApplication::sendEvent(grid, &press);
+    QApplication::sendEvent(grid, &release);
+    const auto end_painted = application.WaitForPaint(grid->viewport(), [&] { return RowShown(*grid, last); });
+    if (!end_painted) return Fail("Ctrl+End did not paint the last row");
+    if (window.MyTable()->recno() != model->RecnoAt(last)) {
+      return Fail("after Ctrl+End the table's cursor is not on the last row's record");
+    }
+    std::printf("ctrl_end %.6f\n", Seconds(*end_painted - end_start));
+
+    // Back to the top (not timed), then the view alone to the bottom.
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
+    QApplication::sendEvent(grid, &home);
+    if (!application.WaitForPaint(grid->viewport(), [&] { return RowShown(*grid, 0); })) {
+      return Fail("Ctrl+Home did not paint the first row");
+    }
+    const auto bottom_start = Clock::now();
+    grid->scrollToBottom();
+    const auto bottom_painted =
+        application.WaitForPaint(grid->viewport(), [&] { return RowShown(*grid, last); });
+    if (!bottom_painted) return Fail("scrollToBottom() did not paint the last row");
+    std::printf("bottom %.6f\n", Seconds(*bottom_painted - bottom_start));
+  }
+  if (!dialogs.shown.empty()) return Fail(dialogs.shown.front().toStdString());
+  std::fflush(stdout);
+  return 0;
+}
+
+// ---- Running the workers
+
+struct ChildRun {
+  bool ok = false;
+  std::map<std::string, std::string> values;
+  std::string failure;
+
+  std::optional<double> Number(const std::string& key) const {
+    const auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    return std::strtod(it->second.c_str(), nullptr);
+  }
+};
+
+ChildRun RunWorker(const std::string& self, const std::string& scratch, const std::string& dir,
+                   uint64_t count) {
+  const std::string out_path = scratch + "/worker.out";
+  const std::string err_path = scratch + "/worker.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+  ChildRun run;
+  const auto spawned = Clock::now();
+  const std::vector<std::string> args = {
+      self, "--worker", dir, std::to_string(count),
+      std::to_string(std::chrono::duration_cast<Clock::duration>(spawned.time_since_epoch()).count())};
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    run.failure = self + ": " + std::strerror(rc);
+    return run;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
+  }
+  std::istringstream out(ReadWholeFile(out_path));
+  for (std::string line; std::getline(out, line);) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos) run.values[line.substr(0, space)] = line.substr(space + 1);
+  }
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!run.ok) {
+    const auto error = run.values.find("error");
+    if (error != run.values.end()) {
+      run.failure = error->second;
+    } else {
+      std::string err = ReadWholeFile(err_path);
+      while (!err.empty() && err.back() == '\n') err.pop_back();
+      run.failure = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                        : "exit status " + std::to_string(WEXITSTATUS(status));
+      if (!err.empty()) run.failure += ": " + err;
+    }
+  }
+  return run;
+}
+
+// The best of every run of one size.
+struct Best {
+  std::optional<double> spawn_to_paint, app_to_paint, window, start, show_to_paint, ctrl_end, bottom;
+  std::optional<double> model_bytes, rss_growth, rss_peak;
+  std::string failure;
+
+  static void Min(std::optional<double>* best, std::optional<double> value) {
+    if (value) *best = *best ? std::min(**best, *value) : *value;
+  }
+  void Add(const ChildRun& run) {
+    if (!run.ok) {
+      failure = run.failure;
+      return;
+    }
+    // The start-up figure decides which run's phases are shown.
+    const auto spawn = run.Number("spawn_to_paint");
+    if (spawn && (!spawn_to_paint || *spawn < *spawn_to_paint)) {
+      window = run.Number("window");
+      start = run.Number("start");
+      show_to_paint = run.Number("show_to_paint");
+    }
+    Min(&spawn_to_paint, spawn);
+    Min(&app_to_paint, run.Number("app_to_paint"));
+    Min(&ctrl_end, run.Number("ctrl_end"));
+    Min(&bottom, run.Number("bottom"));
+    Min(&model_bytes, run.Number("model_bytes"));
+    const auto before = run.Number("rss_before"), after = run.Number("rss_after");
+    if (before && after) Min(&rss_growth, *after - *before);
+    Min(&rss_peak, run.Number("rss_peak"));
+  }
+};
+
+Best Measure(const std::string& self, const std::string& scratch, const std::string& dir,
+             uint64_t count, int reps) {
+  Best best;
+  for (int r = 0; r < reps; ++r) {
+    const ChildRun run = RunWorker(self, scratch, dir, count);
+    best.Add(run);
+    if (!run.ok) break;
+  }
+  return best;
+}
+
+// ---- Report
+
+struct Line {
+  std::string figure, measured, target, ratio, result;
+};
+
+bool any_miss = false;
+
+Line Judged(const std::string& figure, std::optional<double> value, double target,
+            const std::string& unit, const char* fmt) {
+  if (!value) return {figure, "-", "< " + Format("%g", target) + unit, "-", "-"};
+  const bool pass = *value < target;
+  if (!pass) any_miss = true;
+  return {figure, Format(fmt, *value) + unit, "< " + Format("%g", target) + unit,
+          Format("%.2f", *value / target), pass ? "PASS" : "MISS"};
+}
+
+// Set beside the target without being judged by it: a figure with costs in it that do not
+// grow with the records.
+Line Compared(const std::string& figure, std::optional<double> value, double target,
+              const std::string& unit, const char* fmt) {
+  if (!value) return {figure, "-", "", "", ""};
+  return {figure, Format(fmt, *value) + unit, "(" + Format("%g", target) + unit + ")",
+          Format("%.2f", *value / target), "info"};
+}
+
+Line Shown(const std::string& figure, std::optional<double> value, const std::string& unit,
+           const char* fmt) {
+  return {figure, value ? Format(fmt, *value) + unit : "-", "", "", ""};
+}
+
+void PrintTable(const std::vector<Line>& lines) {
+  const std::vector<std::string> head = {"figure", "measured", "target", "ratio", "result"};
+  std::vector<size_t> width(head.size());
+  const auto cells = [](const Line& l) {
+    return std::vector<std::string>{l.figure, l.measured, l.target, l.ratio, l.result};
+  };
+  for (size_t i = 0; i < head.size(); ++i) width[i] = head[i].size();
+  for (const Line& l : lines) {
+    const auto c = cells(l);
+    for (size_t i = 0; i < c.size(); ++i) width[i] = std::max(width[i], c[i].size());
+  }
+  const auto print = [&](const std::vector<std::string>& c) {
+    std::string out;
+    for (size_t i = 0; i < c.size(); ++i) {
+      const std::string pad(width[i] - c[i].size(), ' ');
+      out += i == 0 ? c[i] + pad : "  " + pad + c[i];
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    std::printf("%s\n", out.c_str());
+  };
+  print(head);
+  size_t total = 0;
+  for (size_t w : width) total += w + 2;
+  std::printf("%s\n", std::string(total - 2, '-').c_str());
+  for (const Line& l : lines) print(cells(l));
+}
+
+void Usage(FILE* to) {
+  std::fprintf(to,
+               "usage: grid_bench [--quick] [--sizes N,M,...] [--reps N] [--data DIR] [--keep]\n"
+               "  --quick      10,000 and 100,000 records (default 100,000 and 1,000,000)\n"
+               "  --sizes      collection sizes, e.g. 100k,1m\n"
+               "  --reps       runs of each size, the best counting (default 3)\n"
+               "  --data DIR   keep the collections in DIR and use them again next time\n"
+               "  --keep       keep the temporary data folder\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--worker") {
+    if (args.size() != 4) return Fail("the worker takes a folder, a record count and a time");
+    try {
+      return Worker(args[1], std::stoull(args[2]), std::stoll(args[3]));
+    } catch (const std::exception& e) {
+      return Fail(e.what());
+    }
+  }
+
+  std::vector<uint64_t> sizes = {100000, 1000000};
+  int reps = 3;
+  bool keep = false;
+  std::string data;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--quick") {
+      sizes = {10000, 100000};
+    } else if (a == "--keep") {
+      keep = true;
+    } else if (a == "--data" && i + 1 < args.size()) {
+      data = args[++i];
+    } else if ((a == "--sizes" || a == "--reps") && i + 1 < args.size()) {
+      const std::string value = args[++i];
+      if (a == "--reps") {
+        const auto r = ParseSize(value);
+        if (!r || *r > 100) return Usage(stderr), 2;
+        reps = static_cast<int>(*r);
+      } else {
+        sizes.clear();
+        for (const std::string& part : SplitOn(value, ',')) {
+          const auto n = ParseSize(part);
+          if (!n) return std::fprintf(stderr, "grid_bench: bad size \"%s\"\n", part.c_str()), 2;
+          sizes.push_back(*n);
+        }
+      }
+    } else if (a == "--help" || a == "-h") {
+      Usage(stdout);
+      return 0;
+    } else {
+      Usage(stderr);
+      return 2;
+    }
+  }
+
+  std::error_code ec;
+  const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
+  if (ec || self.empty()) {
+    std::fprintf(stderr, "grid_bench: cannot find its own executable\n");
+    return 1;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quill-grid-XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    std::fprintf(stderr, "grid_bench: cannot make a folder: %s\n", std::strerror(errno));
+    return 1;
+  }
+  const std::string scratch = pattern;
+  const std::string root = data.empty() ? scratch : fs::absolute(data).string();
+  std::fprintf(stderr, "grid_bench: data in %s\n", root.c_str());
+  const std::string load_before = LoadAverage();
+
+  std::vector<Line> lines;
+  std::vector<std::string> notes;
+  int status = 0;
+  try {
+    // A small collection opened the same way: what the window costs whatever the records.
+    const std::string base_dir = root + "/n" + std::to_string(kBaseRecords);
+    if (!CollectionReady(base_dir, kBaseRecords)) MakeCollection(base_dir, kBaseRecords);
+    WarmPageCache(base_dir);
+    Progress(WithCommas(kBaseRecords) + " records (the fixed costs)");
+    const Best base = Measure(self, scratch, base_dir, kBaseRecords, reps);
+    if (!base.failure.empty()) {
+      throw std::runtime_error(WithCommas(kBaseRecords) + " records: " + base.failure);
+    }
+
+    for (uint64_t n : sizes) {
+      const std::string dir = root + "/n" + std::to_string(n);
+      if (CollectionReady(dir, n)) {
+        Progress(WithCommas(n) + " records: using the collection in " + dir);
+      } else {
+        Progress(WithCommas(n) + " records: making the collection");
+        const double made = MakeCollection(dir, n);
+        notes.push_back(WithCommas(n) + " records made and sorted in " + Format("%.1f", made) + " s (" +
+                        Format("%.1f", static_cast<double>(fs::file_size(DbfIn(dir))) / 1e6) +
+                        " MB .DBF)");
+      }
+      WarmPageCache(dir);
+      Progress(WithCommas(n) + " records: " + std::to_string(reps) + " runs");
+      const Best best = Measure(self, scratch, dir, n, reps);
+      const std::string size = WithCommas(n) + " records";
+      if (!best.failure.empty()) {
+        lines.push_back({size + ": run failed: " + best.failure, "", "", "", ""});
+        status = 1;
+        continue;
+      }
+      const double records = static_cast<double>(n);
+      lines.push_back({size, "", "", "", ""});
+      lines.push_back(Judged("  start-up to first painted page", best.spawn_to_paint, kStartTarget, " s", "%.3f"));
+      lines.push_back(Shown("    from QApplication construction", best.app_to_paint, " s", "%.3f"));
+      lines.push_back(Shown("    window made", best.window, " s", "%.3f"));
+      lines.push_back(Shown("    Start() (opens the table)", best.start, " s", "%.3f"));
+      lines.push_back(Shown("    show() to first paint", best.show_to_paint, " s", "%.3f"));
+      lines.push_back(Judged("  Ctrl+End to last page painted", best.ctrl_end, kLastRowTarget, " s", "%.4f"));
+      lines.push_back(Judged("  scrollToBottom() to last page painted", best.bottom, kLastRowTarget, " s", "%.4f"));
+      lines.push_back(Judged("  model containers per record",
+                             best.model_bytes ? std::optional(*best.model_bytes / records) : std::nullopt,
+                             kBytesPerRecordTarget, " B", "%.2f"));
+      const auto per_record = [&](std::optional<double> bytes) {
+        return bytes ? std::optional(*bytes / records) : std::nullopt;
+      };
+      lines.push_back(Compared("  RSS growth per record, as is", per_record(best.rss_growth),
+                               kBytesPerRecordTarget, " B", "%.2f"));
+      std::optional<double> marginal;
+      if (best.rss_growth && base.rss_growth && n > kBaseRecords) {
+        marginal = (*best.rss_growth - *base.rss_growth) / static_cast<double>(n - kBaseRecords);
+      }
+      lines.push_back(Judged("  RSS growth per record beyond " + WithCommas(kBaseRecords) + " records",
+                             marginal, kBytesPerRecordTarget, " B", "%.2f"));
+      lines.push_back(Shown("  peak RSS up to the first paint",
+                            best.rss_peak ? std::optional(*best.rss_peak / 1e6) : std::nullopt, " MB",
+                            "%.1f"));
+      if (!keep && data.empty()) fs::remove_all(dir, ec);
+    }
+    if (base.rss_growth && base.spawn_to_paint) {
+      notes.push_back(WithCommas(kBaseRecords) + " records: start-up " + Format("%.3f", *base.spawn_to_paint) +
+                      " s, RSS growth " + Format("%.1f", *base.rss_growth / 1e6) + " MB");
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "grid_bench: %s\n", e.what());
+    status = 1;
+  }
+
+  std::printf("\nQuillbury Coins 97 main window on a large collection (sort order Country, Year)\n");
+  std::printf("%s, %ld cores; load average %s before, %s after\n", CpuModel().c_str(),
+              sysconf(_SC_NPROCESSORS_ONLN), load_before.c_str(), LoadAverage().c_str());
+  std::printf("each figure: best of %d runs, each a fresh process, files in the page cache\n\n", reps);
+  PrintTable(lines);
+  if (!notes.empty()) std::printf("\n");
+  for (const std::string& n : notes) std::printf("%s\n", n.c_str());
+  if (any_miss) std::printf("\nMISS: a figure is over its target\n");
+
+  if (!data.empty()) {
+    std::printf("collections kept in %s\n", root.c_str());
+  } else if (keep) {
+    std::printf("data kept in %s\n", root.c_str());
+  }
+  if (root == scratch && keep) {
+    fs::remove(scratch + "/worker.out", ec);
+    fs::remove(scratch + "/worker.err", ec);
+  } else {
+    fs::remove_all(scratch, ec);
+  }
+  return status;
+}
