@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <numeric>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -36,7 +35,6 @@ constexpr size_t kHdrMarker = 31;
 constexpr size_t kHdrPages = 32;
 constexpr size_t kHdrFreeHead = 36;
 constexpr size_t kHdrUpdated = 44;
-constexpr size_t kHdrFixedEnd = 48;  // the fields above all lie before this
 constexpr uint8_t kVersion = 2;
 constexpr uint8_t kMarkerByte = 0x1B;
 
@@ -94,8 +92,13 @@ constexpr size_t kNodeRoom = kBlockSize - kItemsStart - 4;  // keys + the extra 
 // Far deeper than any tree of 2^32 entries gets with at least two children per node; a
 // deeper walk means a damaged file.
 constexpr int kMaxDepth = 40;
-// 4 MB of blocks: the hot upper levels of every tag stay cached.
-constexpr size_t kCacheBlocks = 4096;
+// 4 MB of clean blocks: the hot upper levels of every tag stay cached.
+constexpr size_t kCleanBlocks = 4096;
+// 64 MB of changed blocks held back until Flush: the whole tree of a tag on a million
+// records, so a bulk load or build writes every block once.
+constexpr size_t kDirtyBlocks = 65536;
+// The most blocks one write carries (a run of neighbouring pages).
+constexpr uint32_t kRunBlocks = 64;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t Get32(const uint8_t* p) {
@@ -190,14 +193,54 @@ void Encode(const Layout& l, const NodeImage& node, uint8_t* d) {
   if (!node.leaf) Put32(d + l.At(n), node.ptrs[n]);
 }
 
-// A bounded cache of blocks with least-recently-used replacement. Changed blocks stay in
-// memory until Flush; only when the cache is full of them is the oldest written early.
+// Gathers blocks bound for neighbouring pages into one write, so that writing out a tree
+// costs a system call per run of blocks instead of one per block.
+class RunWriter {
+ public:
+  explicit RunWriter(File* file) : file_(file), buffer_(kRunBlocks * kBlockSize) {}
+
+  // Queues a block; what was queued before it goes out first unless `page` continues it.
+  void Put(uint32_t page, const uint8_t* block) {
+    if (count_ > 0 && (page != first_ + count_ * kPagesPerBlock || count_ == kRunBlocks)) Drain();
+    if (count_ == 0) first_ = page;
+    std::memcpy(buffer_.data() + count_ * kBlockSize, block, kBlockSize);
+    ++count_;
+  }
+  // How many queued blocks a failing Drain would leave unwritten.
+  size_t queued() const { return count_; }
+
+  void Drain() {
+    if (count_ == 0) return;
+    file_->WriteAt(uint64_t{first_} * kPageSize, buffer_.data(), count_ * kBlockSize);
+    count_ = 0;
+  }
+
+ private:
+  File* file_;
+  std::vector<uint8_t> buffer_;
+  uint32_t first_ = 0;
+  uint32_t count_ = 0;
+};
+
+// The blocks read from and bound for the file. Clean blocks are kept up to one limit.
+// Changed blocks stay in memory until Flush, up to a second, much larger limit: a bulk load
+// or build then keeps its whole working set and writes each block once, in page order,
+// instead of writing blocks early and reading them back. Only beyond that limit is the
+// oldest changed block written early.
+//
+// Each kind sits on a list in the order it joined; a block used since it joined gets a
+// second chance at the front when its turn to go comes. That is close to least recently
+// used without the cost of relinking on every use, which touches two more blocks' worth of
+// memory at random on every step of a descent.
 class BlockCache {
  public:
   struct Entry {
     uint32_t page = 0;
     bool dirty = false;
     int pins = 0;
+    uint64_t used = 0;      // when last handed out
+    uint64_t queued = 0;    // when it last joined its list
+    uint64_t saved_in = 0;  // the operation that saved this block's image for undoing
     Entry* newer = nullptr;
     Entry* older = nullptr;
     std::array<uint8_t, kBlockSize> data{};
@@ -232,35 +275,43 @@ class BlockCache {
     Entry* e_ = nullptr;
   };
 
-  BlockCache(File* file, size_t capacity) : file_(file), capacity_(capacity) {}
+  BlockCache(File* file, size_t clean_limit, size_t dirty_limit) : file_(file) {
+    SetLimits(clean_limit, dirty_limit);
+  }
 
-  void set_file(File* file) { file_ = file; }
+  void SetLimits(size_t clean_limit, size_t dirty_limit) {
+    // A descent pins a block per level and a split a few more: far below these floors.
+    clean_limit_ = std::max<size_t>(clean_limit, 64);
+    dirty_limit_ = std::max<size_t>(dirty_limit, 64);
+  }
+
+  // Pages that are never written early, only by Flush(true): the tag headers that the
+  // header on disk lists, which must not change before that header does.
+  void SetHeld(std::vector<uint32_t> pages) {
+    std::sort(pages.begin(), pages.end());
+    held_ = std::move(pages);
+  }
+  bool Held(uint32_t page) const { return std::binary_search(held_.begin(), held_.end(), page); }
 
   Ref Get(uint32_t page) {
-    auto it = entries_.find(page);
-    if (it != entries_.end()) {
-      MoveToFront(it->second.get());
-      return Ref(it->second.get());
+    if (Entry* e = Find(page)) {
+      Touch(e);
+      return Ref(e);
     }
     MakeRoom();
-    auto entry = NewEntry();
+    std::unique_ptr<Entry> entry = NewEntry(page);
     ReadBlock(page, entry->data.data());
-    entry->page = page;
-    return Ref(Insert(std::move(entry)));
+    return Ref(Adopt(std::move(entry)));
   }
 
   // A block that is about to be written whole: no need to read it first.
   Ref Fresh(uint32_t page) {
-    auto it = entries_.find(page);
-    Entry* e = nullptr;
-    if (it != entries_.end()) {
-      e = it->second.get();
-      MoveToFront(e);
+    Entry* e = Find(page);
+    if (e != nullptr) {
+      Touch(e);
     } else {
       MakeRoom();
-      auto entry = NewEntry();
-      entry->page = page;
-      e = Insert(std::move(entry));
+      e = Adopt(NewEntry(page));
     }
     e->data.fill(0);
     MarkDirty(e);
@@ -270,15 +321,8 @@ class BlockCache {
   // Puts a block image back without evicting anything (used while undoing an operation,
   // which must not fail).
   void Restore(uint32_t page, const uint8_t* data) {
-    auto it = entries_.find(page);
-    Entry* e = nullptr;
-    if (it != entries_.end()) {
-      e = it->second.get();
-    } else {
-      auto entry = NewEntry();
-      entry->page = page;
-      e = Insert(std::move(entry));
-    }
+    Entry* e = Find(page);
+    if (e == nullptr) e = Adopt(NewEntry(page));
     std::memcpy(e->data.data(), data, kBlockSize);
     MarkDirty(e);
   }
@@ -286,134 +330,217 @@ class BlockCache {
   // The current contents of a block without adding it to the cache, so that long
   // scans do not push the tree's upper levels out.
   void Peek(uint32_t page, uint8_t* out) {
-    auto it = entries_.find(page);
-    if (it != entries_.end()) {
-      std::memcpy(out, it->second->data.data(), kBlockSize);
+    if (const Entry* e = Find(page)) {
+      std::memcpy(out, e->data.data(), kBlockSize);
     } else {
       ReadBlock(page, out);
     }
   }
 
-  void MarkDirty(Entry* e) {
-    if (!e->dirty) {
-      e->dirty = true;
-      dirty_pages_.push_back(e->page);
+  // Drops a block without writing it (it was freed: its contents go out apart).
+  void Forget(uint32_t page) {
+    Entry* e = Find(page);
+    if (e == nullptr) return;
+    if (e->pins == 0) {
+      Evict(e);
+      return;
     }
+    e->data.fill(0);
+    if (e->dirty) MarkClean(e);
   }
 
-  bool HasDirty() const { return !dirty_pages_.empty(); }
+  void MarkDirty(Entry* e) {
+    if (e->dirty) return;
+    Unlink(clean_, e);
+    e->dirty = true;
+    PushNewest(dirty_, e);
+  }
 
-  void Flush() {
-    std::sort(dirty_pages_.begin(), dirty_pages_.end());
-    dirty_pages_.erase(std::unique(dirty_pages_.begin(), dirty_pages_.end()), dirty_pages_.end());
-    size_t done = 0;
+  bool HasDirty() const { return dirty_.count > 0; }
+
+  // Writes the changed blocks that are held (held = true) or all the others, in page order.
+  // A failed write leaves its blocks and those after it changed, to go out on a retry.
+  void Flush(bool held) {
+    std::vector<Entry*> todo;
+    for (Entry* e = dirty_.oldest; e != nullptr; e = e->newer) {
+      if (Held(e->page) == held) todo.push_back(e);
+    }
+    if (todo.empty()) return;
+    std::sort(todo.begin(), todo.end(),
+              [](const Entry* a, const Entry* b) { return a->page < b->page; });
+    RunWriter writer(file_);
+    size_t written = 0;
     try {
-      for (; done < dirty_pages_.size(); ++done) {
-        auto it = entries_.find(dirty_pages_[done]);
-        if (it == entries_.end() || !it->second->dirty) continue;
-        WriteBlock(it->second.get());
+      for (size_t i = 0; i < todo.size(); ++i) {
+        if (writer.queued() > 0 && (todo[i]->page != todo[i - 1]->page + kPagesPerBlock ||
+                                    writer.queued() == kRunBlocks)) {
+          writer.Drain();
+          written = i;
+        }
+        writer.Put(todo[i]->page, todo[i]->data.data());
       }
+      writer.Drain();
+      written = todo.size();
     } catch (...) {
-      dirty_pages_.erase(dirty_pages_.begin(), dirty_pages_.begin() + static_cast<long>(done));
+      Cleaned(std::vector<Entry*>(todo.begin(), todo.begin() + static_cast<long>(written)));
       throw;
     }
-    dirty_pages_.clear();
+    Cleaned(std::move(todo));
+  }
+
+  // Lets go of clean blocks beyond the limit (after a Flush left many).
+  void Trim() {
+    while (clean_.count > clean_limit_) {
+      Entry* victim = NextVictim(clean_, false);
+      if (victim == nullptr) return;
+      Evict(victim);
+    }
   }
 
   // Drops blocks at or beyond `first_page` (blocks appended by an operation being undone).
   void DiscardFrom(uint32_t first_page) {
-    for (auto it = entries_.begin(); it != entries_.end();) {
-      Entry* e = it->second.get();
-      if (e->page >= first_page && e->pins == 0) {
-        Unlink(e);
-        spare_.push_back(std::move(it->second));
-        it = entries_.erase(it);
-      } else {
-        ++it;
-      }
+    for (size_t p = first_page; p < slots_.size(); ++p) {
+      Entry* e = slots_[p].get();
+      if (e != nullptr && e->pins == 0) Evict(e);
     }
   }
 
   void Clear() {
-    entries_.clear();
-    newest_ = oldest_ = nullptr;
-    dirty_pages_.clear();
+    slots_.clear();
+    clean_ = List{};
+    dirty_ = List{};
   }
 
  private:
+  // Blocks in the order they joined, newest to oldest.
+  struct List {
+    Entry* newest = nullptr;
+    Entry* oldest = nullptr;
+    size_t count = 0;
+  };
+
+  Entry* Find(uint32_t page) const { return page < slots_.size() ? slots_[page].get() : nullptr; }
+
   void ReadBlock(uint32_t page, uint8_t* out) {
-    const size_t got = file_->ReadAt(page * kPageSize, out, kBlockSize);
+    const size_t got = file_->ReadAt(uint64_t{page} * kPageSize, out, kBlockSize);
     if (got != kBlockSize) {
       throw FileError(file_->path(),
                       "page " + std::to_string(page) + " lies beyond the end of the file");
     }
   }
 
-  void WriteBlock(Entry* e) {
-    file_->WriteAt(e->page * kPageSize, e->data.data(), kBlockSize);
-    e->dirty = false;
-  }
-
-  std::unique_ptr<Entry> NewEntry() {
-    if (spare_.empty()) return std::make_unique<Entry>();
-    auto e = std::move(spare_.back());
-    spare_.pop_back();
+  std::unique_ptr<Entry> NewEntry(uint32_t page) {
+    std::unique_ptr<Entry> e;
+    if (spare_.empty()) {
+      e = std::make_unique<Entry>();
+    } else {
+      e = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    e->page = page;
     e->dirty = false;
     e->pins = 0;
+    e->saved_in = 0;
     return e;
   }
 
-  Entry* Insert(std::unique_ptr<Entry> entry) {
+  // Takes a new entry in as clean and newest.
+  Entry* Adopt(std::unique_ptr<Entry> entry) {
     Entry* e = entry.get();
-    entries_.emplace(e->page, std::move(entry));
-    PushFront(e);
+    if (e->page >= slots_.size())
+      slots_.resize(std::max<size_t>(e->page + 1, slots_.size() * 3 / 2));
+    slots_[e->page] = std::move(entry);
+    PushNewest(clean_, e);
+    e->used = e->queued;
     return e;
+  }
+
+  void Evict(Entry* e) {
+    Unlink(e->dirty ? dirty_ : clean_, e);
+    std::unique_ptr<Entry> owned = std::move(slots_[e->page]);
+    if (spare_.size() < 64) spare_.push_back(std::move(owned));
   }
 
   void MakeRoom() {
-    Entry* e = oldest_;
-    while (entries_.size() >= capacity_ && e != nullptr) {
-      Entry* next = e->newer;
-      if (e->pins == 0) {
-        if (e->dirty) WriteBlock(e);
-        Unlink(e);
-        auto it = entries_.find(e->page);
-        spare_.push_back(std::move(it->second));
-        entries_.erase(it);
-        if (spare_.size() > 64) spare_.pop_back();
-      }
-      e = next;
+    while (clean_.count >= clean_limit_) {
+      Entry* victim = NextVictim(clean_, false);
+      if (victim == nullptr) break;
+      Evict(victim);
+    }
+    while (dirty_.count >= dirty_limit_) {
+      Entry* victim = NextVictim(dirty_, true);
+      if (victim == nullptr) break;
+      file_->WriteAt(uint64_t{victim->page} * kPageSize, victim->data.data(), kBlockSize);
+      MarkClean(victim);
+      Evict(victim);
     }
   }
 
-  void PushFront(Entry* e) {
-    e->older = newest_;
-    e->newer = nullptr;
-    if (newest_ != nullptr) newest_->newer = e;
-    newest_ = e;
-    if (oldest_ == nullptr) oldest_ = e;
+  // The block that goes next from `list`: the oldest that is not pinned (nor held, for
+  // changed blocks) and not used since it joined; those used go to the front instead. Null
+  // when every block is pinned or held.
+  Entry* NextVictim(List& list, bool skip_held) {
+    Entry* e = list.oldest;
+    size_t looked = 0;
+    while (e != nullptr && looked++ < list.count) {
+      Entry* newer = e->newer;
+      if (e->pins == 0 && !(skip_held && Held(e->page))) {
+        if (e->used <= e->queued) return e;
+        Unlink(list, e);
+        PushNewest(list, e);
+      }
+      e = newer;
+    }
+    // Every block had its second chance: the oldest that may go, goes.
+    for (e = list.oldest; e != nullptr; e = e->newer) {
+      if (e->pins == 0 && !(skip_held && Held(e->page))) return e;
+    }
+    return nullptr;
   }
-  void Unlink(Entry* e) {
+
+  void MarkClean(Entry* e) {
+    Unlink(dirty_, e);
+    e->dirty = false;
+    PushNewest(clean_, e);
+  }
+
+  // Blocks a Flush wrote join the clean list, the least recently used first.
+  void Cleaned(std::vector<Entry*> written) {
+    std::sort(written.begin(), written.end(),
+              [](const Entry* a, const Entry* b) { return a->used < b->used; });
+    for (Entry* e : written) MarkClean(e);
+  }
+
+  void Touch(Entry* e) { e->used = ++clock_; }
+
+  void PushNewest(List& list, Entry* e) {
+    e->queued = ++clock_;
+    e->older = list.newest;
+    e->newer = nullptr;
+    if (list.newest != nullptr) list.newest->newer = e;
+    list.newest = e;
+    if (list.oldest == nullptr) list.oldest = e;
+    ++list.count;
+  }
+  void Unlink(List& list, Entry* e) {
     if (e->newer != nullptr) e->newer->older = e->older;
     if (e->older != nullptr) e->older->newer = e->newer;
-    if (newest_ == e) newest_ = e->older;
-    if (oldest_ == e) oldest_ = e->newer;
+    if (list.newest == e) list.newest = e->older;
+    if (list.oldest == e) list.oldest = e->newer;
     e->newer = e->older = nullptr;
-  }
-  void MoveToFront(Entry* e) {
-    if (newest_ == e) return;
-    Unlink(e);
-    PushFront(e);
+    --list.count;
   }
 
   File* file_;
-  size_t capacity_;
-  // Every cached block by page, threaded on a recency list (newest_ .. oldest_).
-  std::unordered_map<uint32_t, std::unique_ptr<Entry>> entries_;
-  Entry* newest_ = nullptr;
-  Entry* oldest_ = nullptr;
-  // Pages marked dirty since the last Flush (an evicted one was written when it left).
-  std::vector<uint32_t> dirty_pages_;
+  size_t clean_limit_ = 0;
+  size_t dirty_limit_ = 0;
+  // Every cached block, by page: pages are dense and few (the header bounds them by the
+  // file's size), so a vector indexes them faster than any hash.
+  std::vector<std::unique_ptr<Entry>> slots_;
+  List clean_;
+  List dirty_;
+  uint64_t clock_ = 0;
+  std::vector<uint32_t> held_;
   // Entries kept for reuse, to spare the allocator on every miss.
   std::vector<std::unique_ptr<Entry>> spare_;
 };
@@ -425,13 +552,60 @@ struct Tag {
   uint32_t root = 0;
   uint32_t pages_used = 0;  // pages of the tree's nodes
   bool changed = false;     // since the last Flush: its header block needs updating
+  // No entry has a larger record number (when known: after a build, or a Verify, and kept
+  // up by Insert). Appended records exceed it, which spares Descend the walk down to the
+  // last entry under an interior key equal to theirs.
+  bool max_recno_known = false;
+  uint32_t max_recno = 0;
 };
+
+// What an operation changes of a tag without changing the set of tags.
+struct TagState {
+  uint32_t root;
+  uint32_t pages_used;
+  uint32_t max_recno;
+  bool changed;
+  bool max_recno_known;
+};
+
+// A tree written by a bulk build.
+struct BuiltTree {
+  uint32_t root = 0;
+  uint32_t first_leaf = 0;
+  uint32_t last_leaf = 0;
+};
+
+using Image = std::array<uint8_t, kBlockSize>;
 
 struct Step {
   uint32_t page;
   uint32_t index;  // leaf: entry position; interior: child followed
 };
-using Path = std::vector<Step>;
+// The steps from the root down to a node: never deeper than kMaxDepth (Enter refuses more),
+// so a path lives on the stack and a descent allocates nothing.
+class Path {
+ public:
+  void push_back(const Step& s) {
+    if (size_ == steps_.size()) {
+      throw DatabaseError("the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    steps_[size_++] = s;
+  }
+  void pop_back() { --size_; }
+  void clear() { size_ = 0; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Step& back() { return steps_[size_ - 1]; }
+  const Step& back() const { return steps_[size_ - 1]; }
+  Step& operator[](size_t i) { return steps_[i]; }
+  const Step& operator[](size_t i) const { return steps_[i]; }
+  const Step* begin() const { return steps_.data(); }
+  const Step* end() const { return steps_.data() + size_; }
+
+ private:
+  std::array<Step, kMaxDepth> steps_;
+  size_t size_ = 0;
+};
 
 // A position in a tag's order: the first entry at or after (key, recno), or strictly after.
 struct Target {
@@ -449,7 +623,7 @@ class MdxFile::Impl {
         path_(std::move(path)),
         file_(std::move(file)),
         writable_(writable),
-        cache_(file_.get(), kCacheBlocks) {}
+        cache_(file_.get(), kCleanBlocks, kDirtyBlocks) {}
 
   // ---- Loading and checking the header and tag table ----------------------------------
 
@@ -496,6 +670,18 @@ class MdxFile::Impl {
     header_ = header;
     header_dirty_ = false;
     tags_ = std::move(tags);
+    freed_.clear();
+    OnHeaderWritten();
+  }
+
+  // The header in memory is now the one on disk: blocks it relies on, and what is known
+  // of the file, follow it.
+  void OnHeaderWritten() {
+    header_dirty_ = false;
+    disk_pages_ = pages();
+    std::vector<uint32_t> held;
+    for (const Tag& tag : tags_) held.push_back(tag.header_page);
+    cache_.SetHeld(std::move(held));
   }
 
   Tag LoadTag(const uint8_t* h, int slot, uint32_t pages, const std::vector<Tag>& earlier) {
@@ -699,35 +885,100 @@ class MdxFile::Impl {
   // state of the last completed operation.
   uint8_t* Mutable(const BlockCache::Ref& ref) {
     BlockCache::Entry* e = ref.entry();
-    if (op_active_ && e->page < op_start_pages_ && !journal_.contains(e->page)) {
-      auto image = std::make_unique<std::array<uint8_t, kBlockSize>>(e->data);
-      journal_.emplace(e->page, std::move(image));
+    if (op_active_ && e->page < op_start_pages_ && e->saved_in != op_serial_) {
+      SaveImage(e->page, e->data.data());
+      e->saved_in = op_serial_;
     }
     cache_.MarkDirty(e);
     return e->data.data();
   }
 
+  void SaveImage(uint32_t page, const uint8_t* data) {
+    std::unique_ptr<Image> image;
+    if (spare_images_.empty()) {
+      image = std::make_unique<Image>();
+    } else {
+      image = std::move(spare_images_.back());
+      spare_images_.pop_back();
+    }
+    std::memcpy(image->data(), data, kBlockSize);
+    journal_.push_back({page, std::move(image)});
+  }
+
+  // Operations that leave the set of tags alone (all but adding and deleting one) change
+  // only these of the header and the tags, so that is all they save: an Insert saves no
+  // more than a few words.
   void BeginOp() {
     op_active_ = true;
+    ++op_serial_;
     op_start_pages_ = pages();
-    saved_header_ = header_;
+    saved_free_head_ = free_head();
     saved_header_dirty_ = header_dirty_;
+    saved_states_.clear();
+    for (const Tag& tag : tags_) {
+      saved_states_.push_back(
+          {tag.root, tag.pages_used, tag.max_recno, tag.changed, tag.max_recno_known});
+    }
+    structure_saved_ = false;
+  }
+  // Called before an operation changes the tag table or the set of tags.
+  void SaveStructure() {
+    saved_header_ = header_;
     saved_tags_ = tags_;
+    structure_saved_ = true;
   }
   void CommitOp() {
     op_active_ = false;
-    journal_.clear();
+    RecycleJournal();
+    freed_log_.clear();
     saved_tags_.clear();
   }
   void AbortOp() noexcept {
     op_active_ = false;
-    for (auto& [page, image] : journal_) cache_.Restore(page, image->data());
-    journal_.clear();
+    // Newest first, so a block saved twice ends with its oldest image.
+    for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
+      if (it->image != nullptr) {
+        cache_.Restore(it->page, it->image->data());
+      } else {
+        cache_.Forget(it->page);
+      }
+    }
+    RecycleJournal();
     cache_.DiscardFrom(op_start_pages_);
-    header_ = saved_header_;
+    for (auto it = freed_log_.rbegin(); it != freed_log_.rend(); ++it) {
+      if (it->was_freed) {
+        freed_[it->page] = it->next;
+      } else {
+        freed_.erase(it->page);
+      }
+    }
+    freed_log_.clear();
+    if (structure_saved_) {
+      header_ = saved_header_;
+      tags_ = std::move(saved_tags_);
+      saved_tags_.clear();
+    } else {
+      Put32(header_.data() + kHdrPages, op_start_pages_);
+      Put32(header_.data() + kHdrFreeHead, saved_free_head_);
+      for (size_t i = 0; i < tags_.size() && i < saved_states_.size(); ++i) {
+        const TagState& s = saved_states_[i];
+        Tag& tag = tags_[i];
+        tag.root = s.root;
+        tag.pages_used = s.pages_used;
+        tag.max_recno = s.max_recno;
+        tag.changed = s.changed;
+        tag.max_recno_known = s.max_recno_known;
+      }
+    }
     header_dirty_ = saved_header_dirty_;
-    tags_ = std::move(saved_tags_);
-    saved_tags_.clear();
+  }
+  void RecycleJournal() {
+    for (auto& saved : journal_) {
+      if (saved.image != nullptr && spare_images_.size() < 64) {
+        spare_images_.push_back(std::move(saved.image));
+      }
+    }
+    journal_.clear();
   }
 
   class OpScope {
@@ -748,34 +999,89 @@ class MdxFile::Impl {
     bool done_ = false;
   };
 
+  // ---- Allocating and freeing blocks ----------------------------------------------------
+  //
+  // A freed block is not written when it is freed: it joins freed_, and Flush writes it
+  // (zeroed, with its free-list link) only after the header that no longer refers to it,
+  // so a crash in between never leaves the header on disk naming a zeroed tag header or
+  // node. Freed blocks still form the front of the free list (freed_ records their links),
+  // and are handed out again before older free blocks.
+
+  void SetFreed(uint32_t page, uint32_t next) {
+    const auto it = freed_.find(page);
+    if (op_active_) {
+      freed_log_.push_back({page, it != freed_.end(), it != freed_.end() ? it->second : 0});
+    }
+    if (it != freed_.end()) {
+      it->second = next;
+    } else {
+      freed_.emplace(page, next);
+    }
+  }
+  void UnsetFreed(uint32_t page) {
+    const auto it = freed_.find(page);
+    if (it == freed_.end()) return;
+    if (op_active_) freed_log_.push_back({page, true, it->second});
+    freed_.erase(it);
+  }
+  // Takes a block out of the free list: what linked to it (`prev`, or the header when 0)
+  // links to `next` instead.
+  void UnlinkFree(uint32_t prev, uint32_t next) {
+    if (prev == 0) {
+      set_free_head(next);
+    } else {
+      SetFreed(prev, next);
+    }
+  }
+
   // A zeroed block, from the free list when it has one, else appended to the file.
   std::pair<uint32_t, BlockCache::Ref> AllocateBlock() {
-    const uint32_t head = free_head();
-    if (head != 0) {
-      if (!IsBlockPage(head, pages())) {
-        throw Fault("the free list points to page " + std::to_string(head) + ", outside the file");
+    uint32_t prev = 0;
+    uint32_t page = free_head();
+    for (auto it = freed_.find(page); it != freed_.end(); it = freed_.find(page)) {
+      // The header block of a tag the header on disk still lists is passed over: that block
+      // goes out only after the header, and should a new tag's header take it (which must go
+      // out before), a crash between would leave the new header naming the old contents.
+      if (!cache_.Held(page)) {
+        const uint32_t next = it->second;
+        UnsetFreed(page);
+        UnlinkFree(prev, next);
+        if (op_active_) journal_.push_back({page, nullptr});  // undoing drops the new block
+        BlockCache::Ref ref = cache_.Fresh(page);
+        ref.entry()->saved_in = op_serial_;
+        return {page, std::move(ref)};
       }
-      BlockCache::Ref ref = cache_.Get(head);
+      prev = page;
+      page = it->second;
+    }
+    if (page != 0) {
+      if (!IsBlockPage(page, pages())) {
+        throw Fault("the free list points to page " + std::to_string(page) + ", outside the file");
+      }
+      BlockCache::Ref ref = cache_.Get(page);
       const uint32_t next = Get32(ref.data() + kNextFree);
-      if (next != 0 && (next == head || !IsBlockPage(next, pages()))) {
-        throw Fault("free page " + std::to_string(head) + " links to page " + std::to_string(next) +
+      if (next != 0 && (next == page || !IsBlockPage(next, pages()))) {
+        throw Fault("free page " + std::to_string(page) + " links to page " + std::to_string(next) +
                     ", which is no free block");
       }
-      set_free_head(next);
+      UnlinkFree(prev, next);
       std::memset(Mutable(ref), 0, kBlockSize);
-      return {head, std::move(ref)};
+      return {page, std::move(ref)};
     }
-    const uint32_t page = pages();
-    if (page > UINT32_MAX - kPagesPerBlock) throw Fault("the index has reached its largest size");
-    set_pages(page + kPagesPerBlock);
-    return {page, cache_.Fresh(page)};
+    const uint32_t end = pages();
+    if (end > UINT32_MAX - kPagesPerBlock) throw Fault("the index has reached its largest size");
+    set_pages(end + kPagesPerBlock);
+    return {end, cache_.Fresh(end)};
   }
 
   void FreeBlock(uint32_t page) {
-    BlockCache::Ref ref = cache_.Get(page);
-    uint8_t* d = Mutable(ref);
-    std::memset(d, 0, kBlockSize);
-    Put32(d + kNextFree, free_head());
+    if (op_active_ && page < op_start_pages_) {
+      Image current;
+      cache_.Peek(page, current.data());
+      SaveImage(page, current.data());
+    }
+    cache_.Forget(page);
+    SetFreed(page, free_head());
     set_free_head(page);
   }
 
@@ -819,9 +1125,12 @@ class MdxFile::Impl {
   //
   // An interior key is the highest key of the child before it, without its record number,
   // so when it equals the target's key the child's own last entry decides (duplicates of a
-  // key can fill many leaves, and (key, recno) order must hold across all of them).
+  // key can fill many leaves, and (key, recno) order must hold across all of them). A
+  // target past every record number in the tag comes after every entry with its key, so
+  // that walk is skipped.
   void Descend(const Tag& tag, const Target& t, Path* path) {
     path->clear();
+    const bool past_every_recno = tag.max_recno_known && t.recno > tag.max_recno;
     uint32_t page = tag.root;
     std::string last_key;
     uint32_t last_recno = 0;
@@ -852,6 +1161,8 @@ class MdxFile::Impl {
           reaches = c > 0;
         } else if (!t.strict && t.recno == 0) {
           reaches = true;
+        } else if (past_every_recno) {
+          reaches = false;
         } else if (!LastUnder(tag, PtrAt(l, d, mid), path->size() + 1, &last_key, &last_recno)) {
           reaches = true;
         } else {
@@ -966,12 +1277,15 @@ class MdxFile::Impl {
                                 " for record " + std::to_string(recno));
       }
       if (n < l.capacity) {
-        uint8_t* w = Mutable(ref);
+        // The one change this insert makes, and nothing after it can fail: no image to save.
+        cache_.MarkDirty(ref.entry());
+        uint8_t* w = ref.entry()->data.data();
         std::memmove(w + l.At(at.index + 1), w + l.At(at.index), l.At(n) - l.At(at.index));
         PutItem(l, w, at.index, recno, key);
         Put32(w, n + 1);
         Put32(w + l.At(n + 1), 0);  // a leaf has no pointer after its last key
         tag.changed = true;
+        tag.max_recno = std::max(tag.max_recno, recno);
         op.Commit();
         return;
       }
@@ -981,6 +1295,7 @@ class MdxFile::Impl {
     node.keys.insert(at.index * l.key_length, key);
     SplitUpward(tag, path, path.size() - 1, std::move(node), at.index == l.capacity);
     tag.changed = true;
+    tag.max_recno = std::max(tag.max_recno, recno);
     op.Commit();
   }
 
@@ -1248,42 +1563,194 @@ class MdxFile::Impl {
     }
   }
 
-  // Sorts the keys by (key, record number) and writes full leaves left to right, then each
-  // interior level from the one below. Nodes of a level share the entries evenly, so no node
-  // is left nearly empty at the right edge. Returns the root page.
-  uint32_t BuildTree(Tag& tag, const KeyList& keys) {
-    const Layout& l = tag.layout;
+  // The order of a key list for a bulk build: by key in the tag's direction, then by record
+  // number. Throws when an entry is there twice.
+  std::vector<uint32_t> SortKeys(const Tag& tag, const KeyList& keys) const {
+    return tag.info.key_type == KeyType::kChar ? SortCharKeys(tag, keys) : SortFixedKeys(tag, keys);
+  }
+
+  static uint64_t BigEndian64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
+    return v;
+  }
+
+  // Character keys order as their bytes do, so each entry is sorted as a string of bytes
+  // that memcmp orders as the tag wants: the key (inverted for a descending tag), then the
+  // record number big-endian. Up to 32 bytes of that string are held next to the entry's
+  // index as integers, so a comparison never reaches into the key list: a key of up to 28
+  // bytes sorts in one pass. A longer one is sorted by its first 32 bytes, then each run
+  // that ties there by the next 32, and so on; the key list is read again only for those.
+  std::vector<uint32_t> SortCharKeys(const Tag& tag, const KeyList& keys) const {
+    return tag.layout.key_length + 4 <= 16 ? SortCharKeysBy<2>(tag, keys)
+                                           : SortCharKeysBy<4>(tag, keys);
+  }
+
+  template <size_t kWords>
+  std::vector<uint32_t> SortCharKeysBy(const Tag& tag, const KeyList& keys) const {
+    constexpr size_t kChunk = kWords * 8;
+    struct Item {
+      std::array<uint64_t, kWords> w;
+      uint32_t index;
+    };
     const size_t n = keys.size();
+    const size_t length = tag.layout.key_length;
+    const size_t total = length + 4;
+    const bool invert = tag.info.descending;
+    const auto* base = reinterpret_cast<const uint8_t*>(keys.keys.data());
+    auto load = [&](Item& item, size_t offset) {
+      uint8_t bytes[kChunk] = {};
+      size_t j = 0;
+      if (offset < length) {
+        j = std::min(kChunk, length - offset);
+        std::memcpy(bytes, base + size_t{item.index} * length + offset, j);
+        if (invert) {
+          for (size_t k = 0; k < j; ++k) bytes[k] = static_cast<uint8_t>(~bytes[k]);
+        }
+      }
+      const uint32_t recno = keys.recnos[item.index];
+      for (; j < kChunk && offset + j < total; ++j) {
+        bytes[j] = static_cast<uint8_t>(recno >> (8 * (3 - (offset + j - length))));
+      }
+      for (size_t k = 0; k < kWords; ++k) item.w[k] = BigEndian64(bytes + 8 * k);
+    };
+    auto less = [](const Item& a, const Item& b) {
+      for (size_t k = 0; k + 1 < kWords; ++k) {
+        if (a.w[k] != b.w[k]) return a.w[k] < b.w[k];
+      }
+      return a.w[kWords - 1] < b.w[kWords - 1];
+    };
+
+    std::vector<Item> items(n);
+    for (size_t i = 0; i < n; ++i) {
+      items[i].index = static_cast<uint32_t>(i);
+      load(items[i], 0);
+    }
+    struct Range {
+      size_t begin;
+      size_t end;
+      size_t offset;
+    };
+    std::vector<Range> ranges = {{0, n, 0}};
+    while (!ranges.empty()) {
+      const Range r = ranges.back();
+      ranges.pop_back();
+      if (r.offset > 0) {
+        for (size_t i = r.begin; i < r.end; ++i) load(items[i], r.offset);
+      }
+      SortItems(items.data() + r.begin, items.data() + r.end, less);
+      for (size_t i = r.begin; i < r.end;) {
+        size_t j = i + 1;
+        while (j < r.end && items[j].w == items[i].w) ++j;
+        if (j - i > 1) {
+          if (r.offset + kChunk >= total) throw DuplicateEntry(tag, keys.recnos[items[i].index]);
+          ranges.push_back({i, j, r.offset + kChunk});
+        }
+        i = j;
+      }
+    }
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = items[i].index;
+    return order;
+  }
+
+  // Sorts items on their words w. A large run is first dealt into buckets by its top 16
+  // bits, in place, which halves the time std::sort alone takes on a million keys.
+  template <typename Item, typename Less>
+  static void SortItems(Item* begin, Item* end, const Less& less) {
+    const size_t n = static_cast<size_t>(end - begin);
+    if (n < 4096) {
+      std::sort(begin, end, less);
+      return;
+    }
+    constexpr size_t kBuckets = 65536;
+    auto bucket = [](const Item& item) { return static_cast<size_t>(item.w[0] >> 48); };
+    std::vector<uint32_t> start(kBuckets + 1, 0);
+    for (const Item* it = begin; it != end; ++it) ++start[bucket(*it) + 1];
+    for (size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (size_t b = 0; b < kBuckets; ++b) {
+      while (next[b] < start[b + 1]) {
+        Item& item = begin[next[b]];
+        const size_t home = bucket(item);
+        if (home == b) {
+          ++next[b];
+        } else {
+          std::swap(item, begin[next[home]++]);
+        }
+      }
+    }
+    for (size_t b = 0; b < kBuckets; ++b) {
+      if (start[b + 1] - start[b] > 1) std::sort(begin + start[b], begin + start[b + 1], less);
+    }
+  }
+
+  // Numeric and date keys have an order of their own, but are short: each entry is sorted
+  // with its whole key beside it.
+  std::vector<uint32_t> SortFixedKeys(const Tag& tag, const KeyList& keys) const {
+    struct Item {
+      std::array<char, kNumericKeyLength> key;
+      uint32_t recno;
+      uint32_t index;
+    };
+    const size_t n = keys.size();
+    const size_t length = tag.layout.key_length;
+    if (length > kNumericKeyLength) throw TagFault(tag, "keys too long for their type");
+    std::vector<Item> items(n);
+    for (size_t i = 0; i < n; ++i) {
+      items[i].key.fill(0);
+      std::memcpy(items[i].key.data(), keys.keys.data() + i * length, length);
+      items[i].recno = keys.recnos[i];
+      items[i].index = static_cast<uint32_t>(i);
+    }
+    auto compare = [&](const Item& a, const Item& b) {
+      const int c = CompareTagKeys(tag, {a.key.data(), length}, {b.key.data(), length});
+      return c != 0 ? c : (a.recno < b.recno ? -1 : a.recno > b.recno ? 1 : 0);
+    };
+    std::sort(items.begin(), items.end(),
+              [&](const Item& a, const Item& b) { return compare(a, b) < 0; });
+    for (size_t i = 1; i < n; ++i) {
+      if (compare(items[i - 1], items[i]) == 0) throw DuplicateEntry(tag, items[i].recno);
+    }
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = items[i].index;
+    return order;
+  }
+
+  DatabaseError DuplicateEntry(const Tag& tag, uint32_t recno) const {
+    return TagFault(tag,
+                    "the key list holds record " + std::to_string(recno) + " twice under one key");
+  }
+
+  // Writes the entries, in `order`, as full leaves left to right, then each interior level
+  // from the one below; `store` puts each finished node somewhere and returns its page.
+  // Nodes of a level share the entries evenly, so no node is left nearly empty at the right
+  // edge.
+  BuiltTree WriteTree(const Tag& tag, const KeyList& keys, const std::vector<uint32_t>& order,
+                      const std::function<uint32_t(const uint8_t*)>& store) {
+    const Layout& l = tag.layout;
+    const size_t n = order.size();
     auto key_of = [&](uint32_t i) {
       return std::string_view(keys.keys).substr(static_cast<size_t>(i) * l.key_length,
                                                 l.key_length);
     };
-    std::vector<uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      const int c = CompareTagKeys(tag, key_of(a), key_of(b));
-      return c != 0 ? c < 0 : keys.recnos[a] < keys.recnos[b];
-    });
-    for (size_t i = 1; i < n; ++i) {
-      if (keys.recnos[order[i]] == keys.recnos[order[i - 1]] &&
-          CompareTagKeys(tag, key_of(order[i]), key_of(order[i - 1])) == 0) {
-        throw TagFault(tag, "the key list holds record " + std::to_string(keys.recnos[order[i]]) +
-                                " twice under one key");
-      }
-    }
-
+    BuiltTree built;
+    Image block;
     std::vector<uint32_t> level_pages;
     std::string level_last;  // the highest key under each node of the level
     const size_t leaves = std::max<size_t>(1, (n + l.capacity - 1) / l.capacity);
     size_t next = 0;
     for (size_t b = 0; b < leaves; ++b) {
       const size_t take = n / leaves + (b < n % leaves ? 1 : 0);
-      auto [page, ref] = AllocateNode(tag);
-      uint8_t* w = Mutable(ref);
-      Put32(w, static_cast<uint32_t>(take));
+      block.fill(0);
+      Put32(block.data(), static_cast<uint32_t>(take));
       for (size_t k = 0; k < take; ++k, ++next) {
-        PutItem(l, w, static_cast<uint32_t>(k), keys.recnos[order[next]], key_of(order[next]));
+        PutItem(l, block.data(), static_cast<uint32_t>(k), keys.recnos[order[next]],
+                key_of(order[next]));
       }
+      const uint32_t page = store(block.data());
+      if (b == 0) built.first_leaf = page;
+      built.last_leaf = page;
       level_pages.push_back(page);
       if (take > 0) level_last.append(key_of(order[next - 1]));
     }
@@ -1297,15 +1764,14 @@ class MdxFile::Impl {
       size_t at = 0;
       for (size_t b = 0; b < nodes; ++b) {
         const size_t take = count / nodes + (b < count % nodes ? 1 : 0);
-        auto [page, ref] = AllocateNode(tag);
-        uint8_t* w = Mutable(ref);
-        Put32(w, static_cast<uint32_t>(take - 1));
+        block.fill(0);
+        Put32(block.data(), static_cast<uint32_t>(take - 1));
         for (size_t k = 0; k + 1 < take; ++k) {
-          PutItem(l, w, static_cast<uint32_t>(k), level_pages[at + k],
+          PutItem(l, block.data(), static_cast<uint32_t>(k), level_pages[at + k],
                   std::string_view(level_last).substr((at + k) * l.key_length, l.key_length));
         }
-        Put32(w + l.At(static_cast<uint32_t>(take - 1)), level_pages[at + take - 1]);
-        upper_pages.push_back(page);
+        Put32(block.data() + l.At(static_cast<uint32_t>(take - 1)), level_pages[at + take - 1]);
+        upper_pages.push_back(store(block.data()));
         upper_last.append(
             std::string_view(level_last).substr((at + take - 1) * l.key_length, l.key_length));
         at += take;
@@ -1313,7 +1779,26 @@ class MdxFile::Impl {
       level_pages = std::move(upper_pages);
       level_last = std::move(upper_last);
     }
-    return level_pages[0];
+    built.root = level_pages[0];
+    return built;
+  }
+
+  static uint32_t MaxRecno(const KeyList& keys) {
+    return keys.recnos.empty() ? 0 : *std::max_element(keys.recnos.begin(), keys.recnos.end());
+  }
+
+  // Builds a tag's tree through the cache, in blocks from the free list or the file's end,
+  // and makes it the tag's tree.
+  void BuildTree(Tag& tag, const KeyList& keys, const std::vector<uint32_t>& order) {
+    const BuiltTree built = WriteTree(tag, keys, order, [&](const uint8_t* block) {
+      auto [page, ref] = AllocateNode(tag);
+      std::memcpy(Mutable(ref), block, kBlockSize);
+      return page;
+    });
+    tag.root = built.root;
+    tag.max_recno = MaxRecno(keys);
+    tag.max_recno_known = true;
+    tag.changed = true;
   }
 
   // Every node page of a tag's tree, checked as Verify checks the shape (bounds, loops,
@@ -1413,8 +1898,10 @@ class MdxFile::Impl {
     tag.layout =
         MakeLayout(static_cast<size_t>(key_length), item, static_cast<uint32_t>(kNodeRoom / item));
     CheckKeyList(tag, keys);
+    const std::vector<uint32_t> order = SortKeys(tag, keys);
 
     OpScope op(this);
+    SaveStructure();
     {
       auto [page, ref] = AllocateBlock();
       tag.header_page = page;
@@ -1431,8 +1918,7 @@ class MdxFile::Impl {
     }
     tags_.push_back(tag);
     Tag& added = tags_.back();
-    added.root = BuildTree(added, keys);
-    added.changed = true;
+    BuildTree(added, keys, order);
 
     const size_t slot = tags_.size() - 1;
     uint8_t* e = header_.data() + kTagTable + slot * kSlotLength;
@@ -1454,9 +1940,14 @@ class MdxFile::Impl {
     CheckWritable();
     TagAt(t);
     OpScope op(this);
+    SaveStructure();
     Tag& tag = tags_[static_cast<size_t>(t)];
-    FreeTree(tag);
+    // The tag header goes on the free list first and the tree's nodes after it, so the list
+    // the new header names starts at a node: should the process die before the freed blocks
+    // are written, a node's old contents link nowhere, where the tag header's would link
+    // into live blocks.
     FreeBlock(tag.header_page);
+    FreeTree(tag);
     const size_t slot = static_cast<size_t>(t);
     uint8_t* table = header_.data() + kTagTable;
     std::memmove(table + slot * kSlotLength, table + (slot + 1) * kSlotLength,
@@ -1474,13 +1965,131 @@ class MdxFile::Impl {
     CheckWritable();
     Tag& tag = TagAt(t);
     CheckKeyList(tag, keys);
+    const std::vector<uint32_t> order = SortKeys(tag, keys);
     OpScope op(this);
     Tag& target = tags_[static_cast<size_t>(t)];
     FreeTree(target);
     target.pages_used = 0;
-    target.root = BuildTree(target, keys);
-    target.changed = true;
+    BuildTree(target, keys, order);
     op.Commit();
+  }
+
+  // Throws every tag's tree away and builds them all again without reading the old trees:
+  // they may be damaged or half written, which is why a table rebuilds. The file is kept
+  // able to open with the same tags at every write: each tag header stays at its page, the
+  // new nodes go out first (into the pages after the header area, around the tag headers),
+  // then the header (free list emptied, pages enough for old and new nodes), then the tag
+  // headers with their new roots and leaves, and last the header with the final page count
+  // before the file is cut to it. A crash midway leaves trees that may be wrong, which the
+  // caller's dirty stamp covers by rebuilding again.
+  void RebuildAllTags(std::vector<KeyList> keys) {
+    CheckWritable();
+    if (keys.size() != tags_.size()) {
+      throw Fault("a rebuild needs a key list for each of the " + std::to_string(tags_.size()) +
+                  " tags, not " + std::to_string(keys.size()));
+    }
+    std::vector<std::vector<uint32_t>> orders;
+    for (size_t i = 0; i < tags_.size(); ++i) {
+      CheckKeyList(tags_[i], keys[i]);
+      orders.push_back(SortKeys(tags_[i], keys[i]));
+    }
+    // Whatever is pending reaches the file the usual way first, so that the header and tag
+    // headers on disk are the ones in memory.
+    Flush();
+    try {
+      RewriteTrees(keys, orders);
+    } catch (...) {
+      // The file is half rewritten: only a Reload knows what it holds now.
+      broken_ = "rebuilding its tags failed midway";
+      cache_.Clear();
+      freed_.clear();
+      throw;
+    }
+  }
+
+  void RewriteTrees(std::vector<KeyList>& keys, std::vector<std::vector<uint32_t>>& orders) {
+    cache_.Clear();  // its blocks are about to be overwritten
+    std::vector<uint32_t> header_pages;
+    for (const Tag& tag : tags_) header_pages.push_back(tag.header_page);
+    std::sort(header_pages.begin(), header_pages.end());
+    uint32_t next_page = kHeaderPages;
+    auto take_page = [&] {
+      while (std::binary_search(header_pages.begin(), header_pages.end(), next_page)) {
+        next_page += kPagesPerBlock;
+      }
+      if (next_page > UINT32_MAX - kPagesPerBlock)
+        throw Fault("the index has reached its largest size");
+      const uint32_t page = next_page;
+      next_page += kPagesPerBlock;
+      return page;
+    };
+
+    RunWriter writer(file_.get());
+    std::vector<BuiltTree> built(tags_.size());
+    std::vector<uint32_t> nodes(tags_.size(), 0);
+    std::vector<uint32_t> max_recnos(tags_.size(), 0);
+    std::vector<bool> has_keys(tags_.size(), false);
+    for (size_t i = 0; i < tags_.size(); ++i) {
+      built[i] = WriteTree(tags_[i], keys[i], orders[i], [&](const uint8_t* block) {
+        const uint32_t page = take_page();
+        writer.Put(page, block);
+        ++nodes[i];
+        return page;
+      });
+      max_recnos[i] = MaxRecno(keys[i]);
+      has_keys[i] = keys[i].size() > 0;
+      keys[i] = KeyList(keys[i].key_length);  // its memory is not needed again
+      std::vector<uint32_t>().swap(orders[i]);
+    }
+    // Pages between the last node and the last tag header start the free list.
+    uint32_t end = next_page;
+    if (!header_pages.empty()) end = std::max(end, header_pages.back() + kPagesPerBlock);
+    uint32_t free_list = 0;
+    {
+      std::vector<uint32_t> gaps;
+      for (uint32_t p = next_page; p < end; p += kPagesPerBlock) {
+        if (!std::binary_search(header_pages.begin(), header_pages.end(), p)) gaps.push_back(p);
+      }
+      Image block{};
+      for (size_t g = 0; g < gaps.size(); ++g) {
+        Put32(block.data() + kNextFree, g + 1 < gaps.size() ? gaps[g + 1] : 0);
+        writer.Put(gaps[g], block.data());
+      }
+      if (!gaps.empty()) free_list = gaps.front();
+    }
+    writer.Drain();
+
+    const uint32_t old_pages = pages();
+    Put32(header_.data() + kHdrPages, std::max(end, old_pages));
+    Put32(header_.data() + kHdrFreeHead, free_list);
+    WriteHeader();
+
+    for (size_t i = 0; i < tags_.size(); ++i) {
+      Tag& tag = tags_[i];
+      Image th;
+      if (file_->ReadAt(uint64_t{tag.header_page} * kPageSize, th.data(), kBlockSize) !=
+          kBlockSize) {
+        throw TagFault(tag, "cannot read its header block");
+      }
+      Put32(th.data() + kThRoot, built[i].root);
+      Put32(th.data() + kThPagesUsed, nodes[i] * kPagesPerBlock);
+      th[kThSerial] = static_cast<uint8_t>(th[kThSerial] + 1);
+      th[kThHasKeys] = has_keys[i] ? 1 : 0;
+      Put32(th.data() + kThFirstLeaf, built[i].first_leaf);
+      Put32(th.data() + kThLastLeaf, built[i].last_leaf);
+      file_->WriteAt(uint64_t{tag.header_page} * kPageSize, th.data(), kBlockSize);
+      tag.root = built[i].root;
+      tag.pages_used = nodes[i] * kPagesPerBlock;
+      tag.changed = false;
+      tag.max_recno = max_recnos[i];
+      tag.max_recno_known = true;
+    }
+
+    if (end < old_pages) {
+      Put32(header_.data() + kHdrPages, end);
+      WriteHeader();
+    }
+    if (file_->Size() > uint64_t{end} * kPageSize) file_->Truncate(uint64_t{end} * kPageSize);
   }
 
   // The tag table doubles as a binary search tree of the names (slot 1 its root, each
@@ -1627,17 +2236,61 @@ class MdxFile::Impl {
   struct VerifyWalk {
     const Tag* tag;
     uint32_t max_recno;
-    std::vector<bool> seen;
-    std::vector<IndexEntry>* out;
+    std::vector<bool> seen;       // blocks met so far, by block number
+    std::vector<IndexEntry>* out;  // null: the entries are only checked, not kept
     int leaf_depth = -1;
+    // The last entry met, for the order check, and what the walk found.
+    std::string prev_key;
+    uint32_t prev_recno = 0;
+    uint32_t largest_recno = 0;
+    size_t entries = 0;
   };
+
+  void Walk(Tag& tag, VerifyWalk& walk) {
+    VerifyNode(walk, tag.root, 0, nullptr, nullptr);
+    tag.max_recno = walk.largest_recno;
+    tag.max_recno_known = true;
+  }
 
   std::vector<IndexEntry> Verify(int t, uint32_t max_recno) {
     Tag& tag = TagAt(t);
     std::vector<IndexEntry> out;
     VerifyWalk walk{&tag, max_recno, std::vector<bool>(pages() / kPagesPerBlock + 1), &out};
-    VerifyNode(walk, tag.root, 0, nullptr, nullptr);
+    Walk(tag, walk);
     return out;
+  }
+
+  std::vector<size_t> CheckAll(uint32_t max_recno) {
+    CheckUsable();
+    std::vector<bool> seen(pages() / kPagesPerBlock + 1);
+    const auto claim = [&](uint32_t page, const std::string& owner) {
+      if (!IsBlockPage(page, pages())) {
+        throw Fault(owner + " names page " + std::to_string(page) + ", outside the file");
+      }
+      if (seen[page / kPagesPerBlock]) {
+        throw Fault(owner + " names page " + std::to_string(page) + ", which is already in use");
+      }
+      seen[page / kPagesPerBlock] = true;
+    };
+    for (const Tag& tag : tags_) claim(tag.header_page, "tag " + tag.info.name);
+    std::vector<size_t> entries;
+    for (Tag& tag : tags_) {
+      VerifyWalk walk{&tag, max_recno, std::move(seen), nullptr};
+      Walk(tag, walk);
+      seen = std::move(walk.seen);
+      entries.push_back(walk.entries);
+    }
+    std::array<uint8_t, kBlockSize> block{};
+    for (uint32_t page = free_head(); page != 0;) {
+      claim(page, "the free list");
+      if (auto it = freed_.find(page); it != freed_.end()) {
+        page = it->second;
+      } else {
+        cache_.Peek(page, block.data());
+        page = Get32(block.data() + kNextFree);
+      }
+    }
+    return entries;
   }
 
   // Checks the subtree at `page`, whose keys must lie within [low, high] (either may be
@@ -1680,16 +2333,19 @@ class MdxFile::Impl {
                               std::to_string(walk.max_recno));
         }
         check_bounds(key, i);
-        if (!walk.out->empty()) {
-          const IndexEntry& prev = walk.out->back();
-          const int c = CompareTagKeys(tag, prev.key, key);
-          if (c > 0 || (c == 0 && prev.recno >= recno)) {
+        if (walk.entries > 0) {
+          const int c = CompareTagKeys(tag, walk.prev_key, key);
+          if (c > 0 || (c == 0 && walk.prev_recno >= recno)) {
             throw PageFault(tag, page,
                             "entry " + Printable(tag.info.key_type, key) + " for record " +
                                 std::to_string(recno) + " is out of order");
           }
         }
-        walk.out->push_back({std::string(key), recno});
+        walk.prev_key.assign(key);
+        walk.prev_recno = recno;
+        walk.largest_recno = std::max(walk.largest_recno, recno);
+        ++walk.entries;
+        if (walk.out != nullptr) walk.out->push_back({std::string(key), recno});
       }
       return;
     }
@@ -1726,7 +2382,8 @@ class MdxFile::Impl {
     stamp.records = Get32(s + 8);
     stamp.deleted = Get32(s + 12);
     stamp.generation = Get32(s + 16);
-    stamp.table_time = static_cast<int64_t>(Get32(s + 20) | static_cast<uint64_t>(Get32(s + 24)) << 32);
+    stamp.table_time =
+        static_cast<int64_t>(Get32(s + 20) | static_cast<uint64_t>(Get32(s + 24)) << 32);
     return stamp;
   }
 
@@ -1768,12 +2425,26 @@ class MdxFile::Impl {
     }
   }
 
+  // Writes what changed in an order that a crash at any write leaves a file that opens with
+  // the tags of either the header before or the header after:
+  //   1. changed blocks that no header on disk relies on staying as they are: nodes, the
+  //      header block of a tag being added, and freed blocks beyond the end the header on
+  //      disk counts (so that the file has every page the new header will count);
+  //   2. the header, in one write of its first four pages (a 2048-byte write within the
+  //      first 4096-byte page of the file, which a killed process leaves whole or not at
+  //      all);
+  //   3. the header blocks of tags the old header listed too: their roots may lie in pages
+  //      only the new header counts;
+  //   4. the blocks freed since the last Flush, which the old header may still have used
+  //      (the header block and tree of a deleted tag).
+  // Nodes the old header's trees used may change in step 1 (a tree stays consistent only
+  // between flushes); the table's dirty stamp covers that by a rebuild.
   void Flush() {
     CheckUsable();
     if (!writable_) return;
     bool tags_changed = false;
     for (const Tag& tag : tags_) tags_changed = tags_changed || tag.changed;
-    if (!tags_changed && !cache_.HasDirty() && !header_dirty_) return;
+    if (!tags_changed && !cache_.HasDirty() && !header_dirty_ && freed_.empty()) return;
     if (tags_changed) {
       OpScope op(this);
       for (Tag& tag : tags_) {
@@ -1788,17 +2459,49 @@ class MdxFile::Impl {
       std::memcpy(header_.data() + kHdrUpdated, today, 3);
       header_dirty_ = true;
     }
-    // Nodes first, header last: a header never counts pages the file does not have yet.
-    cache_.Flush();
-    if (header_dirty_) {
-      file_->WriteAt(0, header_.data(), kHdrFixedEnd);
-      file_->WriteAt(kTagTable, header_.data() + kTagTable, kHeaderSize - kTagTable);
-      header_dirty_ = false;
+    WriteFreed(disk_pages_);
+    cache_.Flush(/*held=*/false);
+    if (header_dirty_) WriteHeader();
+    cache_.Flush(/*held=*/true);
+    WriteFreed(0);
+    cache_.Trim();
+  }
+
+  // The first four pages in one write, stamp included. The stamp in header_ is current:
+  // every stamp write lands there too, and when another open has written one since, the
+  // table sees the generation move and has this open Reload before it changes anything.
+  void WriteHeader() {
+    file_->WriteAt(0, header_.data(), kHeaderSize);
+    OnHeaderWritten();
+  }
+
+  // Writes the freed blocks at or beyond `from_page` as free blocks, each with its link.
+  void WriteFreed(uint32_t from_page) {
+    std::vector<uint32_t> todo;
+    for (const auto& [page, next] : freed_) {
+      if (page >= from_page) todo.push_back(page);
     }
+    if (todo.empty()) return;
+    std::sort(todo.begin(), todo.end());
+    RunWriter writer(file_.get());
+    Image block{};
+    size_t written = 0;
+    for (size_t i = 0; i < todo.size(); ++i) {
+      if (writer.queued() > 0 &&
+          (todo[i] != todo[i - 1] + kPagesPerBlock || writer.queued() == kRunBlocks)) {
+        writer.Drain();
+        for (; written < i; ++written) freed_.erase(todo[written]);
+      }
+      Put32(block.data() + kNextFree, freed_.at(todo[i]));
+      writer.Put(todo[i], block.data());
+    }
+    writer.Drain();
+    for (const uint32_t page : todo) freed_.erase(page);
   }
 
   void Reload() {
     cache_.Clear();
+    freed_.clear();
     broken_.clear();
     try {
       Load();
@@ -1814,22 +2517,42 @@ class MdxFile::Impl {
   bool writable_;
 
   // The first four pages as last read or changed. Fields are read from and written to this
-  // copy; header_dirty_ says it differs from the file. Our stamp area is written apart.
+  // copy; header_dirty_ says it differs from the file. Our stamp is written apart as well.
   std::array<uint8_t, kHeaderSize> header_{};
   bool header_dirty_ = false;
+  // The page count of the header on disk.
+  uint32_t disk_pages_ = 0;
   // The tags in tag-table order, with what the tree code needs of their header blocks.
   std::vector<Tag> tags_;
   BlockCache cache_;
-  // Set when a Reload failed: every use but Reload reports it.
+  // Blocks freed since the last Flush, not yet written, with their free-list links.
+  std::unordered_map<uint32_t, uint32_t> freed_;
+  // Set when a Reload or a rebuild failed: every use but Reload reports it.
   std::string broken_;
 
   // Undo record of the operation in progress: images of blocks it changed that existed
-  // before it began (pages below op_start_pages_), and the header and tags as they were.
+  // before it began (pages below op_start_pages_), oldest first; changes to freed_; and
+  // what it may change of the header and the tags.
+  struct Saved {
+    uint32_t page;
+    std::unique_ptr<Image> image;  // none: the block was handed out from freed_
+  };
+  struct FreedChange {
+    uint32_t page;
+    bool was_freed;
+    uint32_t next;
+  };
   bool op_active_ = false;
+  uint64_t op_serial_ = 0;
   uint32_t op_start_pages_ = 0;
-  std::unordered_map<uint32_t, std::unique_ptr<std::array<uint8_t, kBlockSize>>> journal_;
-  std::array<uint8_t, kHeaderSize> saved_header_{};
+  std::vector<Saved> journal_;
+  std::vector<std::unique_ptr<Image>> spare_images_;
+  std::vector<FreedChange> freed_log_;
+  uint32_t saved_free_head_ = 0;
   bool saved_header_dirty_ = false;
+  std::vector<TagState> saved_states_;
+  bool structure_saved_ = false;
+  std::array<uint8_t, kHeaderSize> saved_header_{};
   std::vector<Tag> saved_tags_;
 };
 
@@ -1869,6 +2592,8 @@ int MdxFile::AddTag(const TagInfo& info, KeyList keys) {
 }
 void MdxFile::DeleteTag(int tag) { impl_->DeleteTag(tag); }
 void MdxFile::RebuildTag(int tag, KeyList keys) { impl_->RebuildTag(tag, std::move(keys)); }
+void MdxFile::RebuildAllTags(std::vector<KeyList> keys) { impl_->RebuildAllTags(std::move(keys)); }
+void MdxFile::SetCacheBlocks(size_t clean, size_t dirty) { impl_->cache_.SetLimits(clean, dirty); }
 void MdxFile::Insert(int tag, std::string_view key, uint32_t recno) {
   impl_->Insert(tag, key, recno);
 }
@@ -1889,6 +2614,8 @@ bool MdxFile::Seek(int tag, std::string_view key, IndexEntry* out) {
 void MdxFile::ForEach(int tag, const std::function<bool(uint32_t recno)>& visit) {
   impl_->ForEach(tag, visit);
 }
+std::vector<size_t> MdxFile::CheckAll(uint32_t max_recno) { return impl_->CheckAll(max_recno); }
+
 std::vector<IndexEntry> MdxFile::Verify(int tag, uint32_t max_recno) {
   return impl_->Verify(tag, max_recno);
 }

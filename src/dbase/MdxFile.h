@@ -148,8 +148,16 @@ class MdxFile {
   // Throws on a 48th tag, an existing name, or a key longer than kMaxKeyLength.
   int AddTag(const TagInfo& info, KeyList keys);
   void DeleteTag(int tag);
-  // Throws away a tag's tree and builds it again in bulk.
+  // Throws away a tag's tree and builds it again in bulk (freeing the old tree's nodes,
+  // which it walks for that).
   void RebuildTag(int tag, KeyList keys);
+  // Throws away every tag's tree and builds them all again in bulk, keys[i] for tag i,
+  // without reading the old trees (they may be damaged). Writes the file itself, in an order
+  // that leaves it able to open with the same tags should the process die at any write:
+  // new nodes, the header, the tag headers, and the file is cut to its new size. The old
+  // free list is dropped; the new one holds only blocks left between the new trees and the
+  // last tag header. After a failure midway every use but Reload throws until a Reload.
+  void RebuildAllTags(std::vector<KeyList> keys);
 
   // Incremental upkeep. Remove throws DatabaseError when the entry is not there.
   void Insert(int tag, std::string_view key, uint32_t recno);
@@ -170,12 +178,21 @@ class MdxFile {
   // numbers within 1..max_recno. Returns the entries in tag order; throws DatabaseError
   // naming the tag and the fault.
   std::vector<IndexEntry> Verify(int tag, uint32_t max_recno);
+  // Checks every tag as Verify does, keeping nothing, and the free list with them: no block
+  // has two owners (two trees, a tree and the free list, a loop in the list). Returns the
+  // number of entries of each tag; throws DatabaseError naming the fault.
+  std::vector<size_t> CheckAll(uint32_t max_recno);
 
   MdxStamp ReadStamp();
   void WriteStamp(const MdxStamp& stamp);
 
-  // Writes every changed block to the file.
+  // Writes every changed block and the header to the file, in an order that leaves it able
+  // to open with the old or the new tags should the process die at any write.
   void Flush();
+  // How many blocks the cache keeps: `clean` unchanged ones for reading (4096 by default),
+  // and up to `dirty` changed ones held back until Flush (65536 by default) before the
+  // oldest is written early. 1024 bytes each.
+  void SetCacheBlocks(size_t clean, size_t dirty);
   // Forgets cached blocks and reads the header and tag table again (another open changed
   // the file).
   void Reload();

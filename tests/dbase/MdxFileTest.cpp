@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,8 +48,9 @@ using Entry = std::pair<std::string, uint32_t>;
 
 struct EntryLess {
   KeyType type;
+  bool descending = false;  // keys in reverse, record numbers still rising
   bool operator()(const Entry& a, const Entry& b) const {
-    const int c = CompareKeys(type, a.first, b.first);
+    const int c = CompareKeys(type, a.first, b.first) * (descending ? -1 : 1);
     return c != 0 ? c < 0 : a.second < b.second;
   }
 };
@@ -186,6 +189,7 @@ struct RandomCase {
   int key_length;
   int distinct_keys;
   int operations;
+  size_t cache_blocks = 0;  // clean and dirty limits when not the defaults
 };
 
 std::string RandomKey(const RandomCase& c, std::mt19937& rng) {
@@ -207,6 +211,8 @@ TEST(MdxFileTest, RandomInsertsAndRemovesMatchAModel) {
       {"short keys with few duplicates make wide nodes", KeyType::kChar, 5, 4000, 24000},
       {"numeric keys of both signs", KeyType::kNumeric, 12, 300, 16000},
       {"date keys including the blank date", KeyType::kDate, 8, 200, 12000},
+      // Blocks leave the cache between flushes, changed or not, and are read back.
+      {"a cache far smaller than the tree", KeyType::kChar, 60, 400, 16000, 64},
   };
   for (const auto& c : cases) {
     for (bool reopen : {false, true}) {
@@ -214,6 +220,7 @@ TEST(MdxFileTest, RandomInsertsAndRemovesMatchAModel) {
       TempDir dir;
       const std::string path = dir.File("RANDOM.MDX");
       auto mdx = MdxFile::Create(Env::Default(), path, "RANDOM");
+      if (c.cache_blocks != 0) mdx->SetCacheBlocks(c.cache_blocks, c.cache_blocks);
       mdx->AddTag(MakeTag("SUBJECT", c.type, c.key_length), KeyList(c.key_length));
       Model model{EntryLess{c.type}};
       std::mt19937 rng(static_cast<unsigned>(c.operations + (reopen ? 1 : 0)));
@@ -238,6 +245,7 @@ TEST(MdxFileTest, RandomInsertsAndRemovesMatchAModel) {
           if (reopen) {
             mdx.reset();
             mdx = MdxFile::Open(Env::Default(), path, true);
+            if (c.cache_blocks != 0) mdx->SetCacheBlocks(c.cache_blocks, c.cache_blocks);
           }
           const bool walk_all = (op / (c.operations / checkpoints)) % 3 == 0;
           ExpectMatchesModel(*mdx, 0, model, c.key_length, walk_all, rng);
@@ -557,6 +565,19 @@ TEST(MdxFileTest, RefusedChangesNameTheFileAndChangeNothing) {
       {"a key of the wrong length", [&] { mdx->Insert(0, "K3", 501); }},
       {"a tag number out of range", [&] { mdx->Insert(1, present, 501); }},
       {"a negative tag number", [&] { mdx->Remove(-1, present, 3); }},
+      {"rebuilding every tag without a key list for each", [&] { mdx->RebuildAllTags({}); }},
+      {"rebuilding every tag with keys of another length",
+       [&] {
+         std::vector<KeyList> lists;
+         lists.emplace_back(12);
+         mdx->RebuildAllTags(std::move(lists));
+       }},
+      {"rebuilding every tag with an entry given twice",
+       [&] {
+         std::vector<KeyList> lists;
+         lists.push_back(ToKeyList(100, {{present, 3}, {CKey("K4", 100), 4}, {present, 3}}));
+         mdx->RebuildAllTags(std::move(lists));
+       }},
   };
   for (const auto& r : refusals) {
     try {
@@ -808,10 +829,11 @@ TEST(MdxFileTest, AnOperationThatFailsMidwayLeavesTheIndexAsItWas) {
   mdx->Flush();
   const uint32_t pages = U32(ReadAll(path), 32);
 
-  // Far more blocks than the cache holds, so the build writes some before it ends; one of
+  // Far more blocks than the cache may hold, so the build writes some before it ends; one of
   // those writes fails.
+  mdx->SetCacheBlocks(64, 64);
   KeyList big(100);
-  for (uint32_t r = 1; r <= 60000; ++r) big.Add(CKey("B" + std::to_string(r), 100), r);
+  for (uint32_t r = 1; r <= 6000; ++r) big.Add(CKey("B" + std::to_string(r), 100), r);
   env.FailWrite(50);
   EXPECT_THROW(mdx->AddTag(MakeTag("BIG", KeyType::kChar, 100), std::move(big)), DatabaseError);
   env.Clear();
@@ -868,7 +890,7 @@ TEST(MdxFileTest, ARemoveThatMeetsDamageHalfWayIsUndone) {
 // ---- Stamp and reloading
 // ---------------------------------------------------------------------------
 
-TEST(MdxFileTest, TheStampGoesStraightToTheFileAndSurvivesOtherWrites) {
+TEST(MdxFileTest, TheStampGoesStraightToTheFileAndEveryHeaderWriteCarriesTheLatest) {
   TempDir dir;
   const std::string path = dir.File("STAMP.MDX");
   auto writer = MdxFile::Create(Env::Default(), path, "STAMP");
@@ -886,9 +908,18 @@ TEST(MdxFileTest, TheStampGoesStraightToTheFileAndSurvivesOtherWrites) {
   EXPECT_EQ(seen.generation, 7u);
   EXPECT_EQ(ReadAll(path).substr(48, 4), "QCMX");
 
-  // A flush that rewrites the header leaves a stamp written by another open alone.
-  other->WriteStamp({true, false, 11, 2, 8});
+  // A flush writes the header whole, stamp included: the stamp this open wrote last...
   for (uint32_t r = 1; r <= 200; ++r) writer->Insert(0, CKey("N" + std::to_string(r), 10), r);
+  writer->Flush();
+  seen = other->ReadStamp();
+  EXPECT_TRUE(seen.dirty);
+  EXPECT_EQ(seen.generation, 7u);
+
+  // ... or, once it has reloaded, the one another open wrote (a table reloads whenever the
+  // stamp's generation is not the one it last saw, before it changes anything).
+  other->WriteStamp({true, false, 11, 2, 8});
+  writer->Reload();
+  writer->Insert(0, CKey("LATE", 10), 500);
   writer->Flush();
   seen = writer->ReadStamp();
   EXPECT_FALSE(seen.dirty);
@@ -921,6 +952,843 @@ TEST(MdxFileTest, ReloadPicksUpChangesMadeThroughAnotherOpen) {
   WriteAll(path, bytes);
   reader->Reload();
   EXPECT_TRUE(reader->First(0, &e));
+}
+
+// ---- (g) Sorting for a bulk build
+// ----------------------------------------------------------------
+
+TEST(MdxFileTest, ABulkBuildOrdersEveryKindOfKeyAsCompareKeysDoes) {
+  struct SortCase {
+    const char* name;
+    KeyType type;
+    int length;
+    bool descending;
+    std::function<std::string(std::mt19937&)> key;
+  };
+  auto text = [](const std::string& prefix, int length, int choices) {
+    return [=](std::mt19937& rng) {
+      return CKey(prefix + std::to_string(rng() % static_cast<unsigned>(choices)), length);
+    };
+  };
+  const std::vector<double> numbers = {-0.0,   0.0,  1e-30, -1e-30, 0.5,  -0.5,  2.5,
+                                       -2.5,   12,   -12,   120,    1e15, -1e15, 99.99,
+                                       -99.99, 1e-5, 7,     70,     700,  -7,    -70};
+  const std::vector<SortCase> cases = {
+      {"one-byte keys", KeyType::kChar, 1, false, text("", 1, 10)},
+      {"keys short enough to sort in two words", KeyType::kChar, 12, false, text("K", 12, 50)},
+      {"keys that with the record number fill 32 bytes", KeyType::kChar, 28, false,
+       text("SAME START OF TWENTY ", 28, 40)},
+      {"keys a byte longer, tying across the first 32 bytes", KeyType::kChar, 29, false,
+       text("SAME START OF TWENTY ", 29, 40)},
+      {"long keys alike in their first 90 bytes", KeyType::kChar, 100, false,
+       text(std::string(90, 'Q'), 100, 30)},
+      {"long keys alike in their first 90 bytes, descending", KeyType::kChar, 100, true,
+       text(std::string(90, 'Q'), 100, 30)},
+      {"short keys, descending", KeyType::kChar, 5, true, text("D", 5, 60)},
+      {"bytes above 0x7F", KeyType::kChar, 6, false,
+       [](std::mt19937& rng) {
+         const char* words[] = {"Zebra", "\xC9t\xE9", "apple", "\xFF\xFF", "Apple", "\x01"};
+         return CKey(words[rng() % 6], 6);
+       }},
+      {"numbers of both signs, zero of both signs", KeyType::kNumeric, 12, false,
+       [&](std::mt19937& rng) { return NKey(numbers[rng() % numbers.size()]); }},
+      {"numbers, descending", KeyType::kNumeric, 12, true,
+       [&](std::mt19937& rng) { return NKey(numbers[rng() % numbers.size()]); }},
+      {"dates with the blank date", KeyType::kDate, 8, false,
+       [](std::mt19937& rng) {
+         return DKey(rng() % 5 == 0 ? 0 : JulianDay(1900, 1, 1) + static_cast<int>(rng() % 60000));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto mdx = MdxFile::Create(Env::Default(), dir.File("SORT.MDX"), "SORT");
+    std::mt19937 rng(static_cast<unsigned>(c.length * 31 + (c.descending ? 7 : 0)));
+    // Record numbers out of order and spread over all four bytes, so the order cannot come
+    // from the list's order.
+    std::vector<Entry> entries;
+    for (uint32_t i = 0; i < 3000; ++i)
+      entries.emplace_back(c.key(rng), 1 + i * 1299709u % 4000000000u);
+    std::shuffle(entries.begin(), entries.end(), rng);
+    Model model{EntryLess{c.type, c.descending}};
+    model.insert(entries.begin(), entries.end());
+    ASSERT_EQ(model.size(), entries.size());
+    TagInfo info = MakeTag("SORTED", c.type, c.length);
+    info.descending = c.descending;
+    mdx->AddTag(info, ToKeyList(c.length, entries));
+    EXPECT_EQ(Pairs(mdx->Verify(0, kAnyRecno)), Pairs(model));
+
+    // One entry given twice, the copies far apart in the list, is refused.
+    std::vector<Entry> twice = entries;
+    twice.push_back(entries[entries.size() / 3]);
+    std::swap(twice.front(), twice.back());
+    info.name = "TWICE";
+    EXPECT_THROW(mdx->AddTag(info, ToKeyList(c.length, twice)), DatabaseError);
+    EXPECT_EQ(mdx->tag_count(), 1);
+  }
+}
+
+// ---- (h) Appends
+// -------------------------------------------------------------------------------------
+
+TEST(MdxFileTest, AppendedRecordsLandAfterEveryEntryOfTheirKey) {
+  // Three keys over 1800 records: each key's entries fill many leaves, so interior keys
+  // equal the new key and (key, record number) order must hold across their leaves.
+  const int kl = 20;
+  auto key = [&](uint32_t r) { return CKey("KEY" + std::to_string(r % 3), kl); };
+  struct AppendCase {
+    const char* name;
+    // Runs between the build and the appends; may add entries to the model.
+    std::function<void(std::unique_ptr<MdxFile>&, const std::string&, Model&)> between;
+  };
+  const std::vector<AppendCase> cases = {
+      {"onto a tag just built", [](auto&, const std::string&, Model&) {}},
+      {"onto a tag opened from its file",
+       [](std::unique_ptr<MdxFile>& mdx, const std::string& path, Model&) {
+         mdx.reset();
+         mdx = MdxFile::Open(Env::Default(), path, true);
+       }},
+      // Another open appended records 1801..2400 and took the even ones out again; this
+      // open reloads and puts those back: they are not past every record number any more.
+      {"after another open appended further",
+       [&](std::unique_ptr<MdxFile>& mdx, const std::string& path, Model& model) {
+         mdx->Flush();
+         auto other = MdxFile::Open(Env::Default(), path, true);
+         for (uint32_t r = 1801; r <= 2400; ++r) {
+           other->Insert(0, key(r), r);
+           if (r % 2 == 1) model.insert({key(r), r});
+         }
+         for (uint32_t r = 1802; r <= 2400; r += 2) other->Remove(0, key(r), r);
+         other->Flush();
+         mdx->Reload();
+         for (uint32_t r = 1802; r <= 2400; r += 2) {
+           mdx->Insert(0, key(r), r);
+           model.insert({key(r), r});
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("APPEND.MDX");
+    auto mdx = MdxFile::Create(Env::Default(), path, "APPEND");
+    Model model{EntryLess{KeyType::kChar}};
+    KeyList keys(kl);
+    for (uint32_t r = 1; r <= 1800; ++r) {
+      keys.Add(key(r), r);
+      model.insert({key(r), r});
+    }
+    mdx->AddTag(MakeTag("NAME", KeyType::kChar, kl), std::move(keys));
+    c.between(mdx, path, model);
+    // The odd records first, then the even ones between them: those are past every record
+    // number the tag had before the appends, but not past the odd ones.
+    for (uint32_t r = 2401; r <= 3600; r += 2) {
+      mdx->Insert(0, key(r), r);
+      model.insert({key(r), r});
+    }
+    for (uint32_t r = 2402; r <= 3600; r += 2) {
+      mdx->Insert(0, key(r), r);
+      model.insert({key(r), r});
+    }
+    std::mt19937 rng(9);
+    ExpectMatchesModel(*mdx, 0, model, kl, true, rng);
+    mdx->Flush();
+    mdx.reset();
+    auto reopened = MdxFile::Open(Env::Default(), path, false);
+    EXPECT_EQ(Pairs(reopened->Verify(0, 3600)), Pairs(model));
+  }
+}
+
+// ---- (i) Crashes and rebuilds
+// ------------------------------------------------------------------------
+
+std::string SlotName(const std::string& b, int slot) {
+  return b.substr(SlotAt(slot) + 4, 11).c_str();
+}
+
+// Every block of the file has exactly one owner: a tag header, a node of one tag's tree,
+// or the free list. Returns what is wrong, or nothing.
+std::string BlockOwners(const std::string& b) {
+  const uint32_t pages = U32(b, 32);
+  if (size_t{pages} * 512 > b.size()) return "the header counts more pages than the file has";
+  std::map<uint32_t, std::string> owner;
+  auto claim = [&](uint32_t page, const std::string& who) -> std::string {
+    if (page < 4 || page % 2 != 0 || page + 2 > pages) {
+      return who + " uses page " + std::to_string(page) + ", which is no block of the file";
+    }
+    const auto [it, fresh] = owner.emplace(page, who);
+    return fresh ? ""
+                 : "page " + std::to_string(page) + " is used by " + it->second + " and " + who;
+  };
+  for (int slot = 0; slot < U16(b, 28); ++slot) {
+    const std::string name = SlotName(b, slot);
+    const uint32_t header = TagHeaderPage(b, slot);
+    if (std::string f = claim(header, "the header of tag " + name); !f.empty()) return f;
+    const size_t item = U16(b, PageAt(header) + 18);
+    std::vector<uint32_t> pending = {RootPage(b, slot)};
+    while (!pending.empty()) {
+      const uint32_t page = pending.back();
+      pending.pop_back();
+      if (std::string f = claim(page, "tag " + name); !f.empty()) return f;
+      if (NodeCount(b, page) > (1024 - 12) / item) {
+        return "page " + std::to_string(page) + " of tag " + name + " holds too many keys";
+      }
+      if (!IsInteriorNode(b, page, item)) continue;
+      for (uint32_t i = 0; i <= NodeCount(b, page); ++i)
+        pending.push_back(NodePtr(b, page, item, i));
+    }
+  }
+  for (uint32_t p = U32(b, 36); p != 0; p = U32(b, PageAt(p) + 4)) {
+    if (std::string f = claim(p, "the free list"); !f.empty()) return f;
+  }
+  for (uint32_t p = 4; p < pages; p += 2) {
+    if (owner.count(p) == 0) return "page " + std::to_string(p) + " belongs to nothing";
+  }
+  return {};
+}
+
+struct TagModel {
+  TagInfo info;
+  Model entries;
+};
+using IndexModel = std::vector<TagModel>;  // in the index's tag order
+
+std::vector<std::string> TagNames(const IndexModel& model) {
+  std::vector<std::string> names;
+  for (const TagModel& t : model) names.push_back(t.info.name);
+  return names;
+}
+std::vector<std::string> TagNames(const MdxFile& mdx) {
+  std::vector<std::string> names;
+  for (int i = 0; i < mdx.tag_count(); ++i) names.push_back(mdx.tag(i).name);
+  return names;
+}
+std::string Join(const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "" : ",") + n;
+  return "{" + s + "}";
+}
+const TagModel& ModelOf(const IndexModel& model, const std::string& name) {
+  for (const TagModel& t : model) {
+    if (t.info.name == name) return t;
+  }
+  throw std::logic_error("no tag " + name + " in the model");
+}
+
+// The key lists for a rebuild of every tag of `mdx`, from the model.
+std::vector<KeyList> KeysFor(const MdxFile& mdx, const IndexModel& model) {
+  std::vector<KeyList> all;
+  for (int i = 0; i < mdx.tag_count(); ++i) {
+    const TagModel& t = ModelOf(model, mdx.tag(i).name);
+    all.push_back(ToKeyList(t.info.key_length, Pairs(t.entries)));
+  }
+  return all;
+}
+
+void ExpectIndexMatches(MdxFile& mdx, const std::string& path, const IndexModel& model) {
+  ASSERT_EQ(TagNames(mdx), TagNames(model));
+  for (int i = 0; i < mdx.tag_count(); ++i) {
+    EXPECT_EQ(Pairs(mdx.Verify(i, kAnyRecno)), Pairs(ModelOf(model, mdx.tag(i).name).entries))
+        << "tag " << mdx.tag(i).name;
+  }
+  mdx.Flush();
+  EXPECT_EQ(BlockOwners(ReadAll(path)), "");
+}
+
+// Tags of every kind. Keys of NAME share their first 27 bytes, so sorting them goes past
+// the first 32 bytes; TITLE is descending; LATE holds no entry in the seed, so its tree is a
+// single leaf, and comes last, so that what is added to it goes where nothing was before.
+std::vector<TagInfo> SeedTags() {
+  TagInfo title = MakeTag("TITLE", KeyType::kChar, 12);
+  title.descending = true;
+  return {MakeTag("NAME", KeyType::kChar, 30), MakeTag("PRICE", KeyType::kNumeric, 12),
+          MakeTag("BOUGHT", KeyType::kDate, 8), title, MakeTag("LATE", KeyType::kChar, 10)};
+}
+std::string SeedKey(const TagInfo& info, uint32_t r, uint32_t version) {
+  const uint32_t v = r * 7 + version * 13;
+  if (info.name == "NAME") return CKey("COLLECTION OF COINS NUMBER " + std::to_string(v % 97), 30);
+  if (info.name == "PRICE") return NKey((static_cast<double>(v % 50) - 25) * 1.25);
+  if (info.name == "BOUGHT")
+    return DKey(v % 11 == 0 ? 0 : JulianDay(1980, 1, 1) + static_cast<int>(v % 400));
+  if (info.name == "TITLE") return CKey("T" + std::to_string(v % 37), 12);
+  return CKey("L" + std::to_string(v % 500), 10);
+}
+
+// An index of the seed tags over `records` records, built half in bulk and half one by one,
+// then a third of the records taken out again: its trees have split and merged nodes, and
+// its free list holds blocks.
+IndexModel SeedIndex(const std::string& path, uint32_t records) {
+  IndexModel model;
+  auto mdx = MdxFile::Create(Env::Default(), path, "SEED");
+  const int filled = static_cast<int>(SeedTags().size()) - 1;  // all but LATE
+  for (const TagInfo& info : SeedTags()) {
+    model.push_back({info, Model{EntryLess{info.key_type, info.descending}}});
+    KeyList keys(info.key_length);
+    for (uint32_t r = 1; r <= records / 2 && model.size() <= static_cast<size_t>(filled); ++r) {
+      keys.Add(SeedKey(info, r, 0), r);
+      model.back().entries.insert({SeedKey(info, r, 0), r});
+    }
+    mdx->AddTag(info, std::move(keys));
+  }
+  for (uint32_t r = records / 2 + 1; r <= records; ++r) {
+    for (int t = 0; t < filled; ++t) {
+      mdx->Insert(t, SeedKey(model[t].info, r, 0), r);
+      model[t].entries.insert({SeedKey(model[t].info, r, 0), r});
+    }
+  }
+  for (uint32_t r = 1; r <= records; r += 3) {
+    for (int t = 0; t < filled; ++t) {
+      mdx->Remove(t, SeedKey(model[t].info, r, 0), r);
+      model[t].entries.erase({SeedKey(model[t].info, r, 0), r});
+    }
+  }
+  mdx->Flush();
+  return model;
+}
+
+// A change to the index. Each brings the model to its outcome first, then makes the change
+// through the index; a Flush follows.
+struct IndexChange {
+  const char* name;
+  std::function<void(MdxFile&, IndexModel&)> run;
+  std::function<void(std::string&)> damage = nullptr;  // done to the file before the change
+};
+
+std::vector<IndexChange> IndexChanges() {
+  // Every record present gets the key of `version`, and records up to `records` are present.
+  auto reshape = [](IndexModel& model, uint32_t records, uint32_t version) {
+    for (TagModel& t : model) {
+      t.entries.clear();
+      for (uint32_t r = 1; r <= records; ++r) {
+        if (r % 5 != 0) t.entries.insert({SeedKey(t.info, r, version), r});
+      }
+    }
+  };
+  auto insert = [](MdxFile& mdx, IndexModel& model, uint32_t from, uint32_t to) {
+    for (TagModel& t : model) {
+      for (uint32_t r = from; r <= to; ++r) t.entries.insert({SeedKey(t.info, r, 0), r});
+    }
+    for (int i = 0; i < mdx.tag_count(); ++i) {
+      for (uint32_t r = from; r <= to; ++r) mdx.Insert(i, SeedKey(mdx.tag(i), r, 0), r);
+    }
+  };
+  auto add_tag = [](MdxFile& mdx, IndexModel& model, const TagInfo& info) {
+    model.push_back({info, Model{EntryLess{info.key_type, info.descending}}});
+    for (uint32_t r = 1; r <= 500; ++r)
+      model.back().entries.insert({CKey("ADDED " + std::to_string(r % 41), info.key_length), r});
+    mdx.AddTag(info, ToKeyList(info.key_length, Pairs(model.back().entries)));
+  };
+  auto delete_tag = [](MdxFile& mdx, IndexModel& model, const std::string& name) {
+    model.erase(std::find_if(model.begin(), model.end(),
+                             [&](const TagModel& t) { return t.info.name == name; }));
+    mdx.DeleteTag(mdx.FindTag(name));
+  };
+  return {
+      {"rebuilding every tag with the entries it has",
+       [](MdxFile& mdx, IndexModel& model) { mdx.RebuildAllTags(KeysFor(mdx, model)); }},
+      {"rebuilding every tag with far fewer entries, so the file shrinks",
+       [=](MdxFile& mdx, IndexModel& model) {
+         reshape(model, 150, 1);
+         mdx.RebuildAllTags(KeysFor(mdx, model));
+       }},
+      {"rebuilding every tag with many more entries, so the file grows",
+       [=](MdxFile& mdx, IndexModel& model) {
+         reshape(model, 3000, 2);
+         mdx.RebuildAllTags(KeysFor(mdx, model));
+       }},
+      {"adding a tag",
+       [=](MdxFile& mdx, IndexModel& model) {
+         add_tag(mdx, model, MakeTag("ADDED", KeyType::kChar, 16));
+       }},
+      {"deleting a tag", [=](MdxFile& mdx, IndexModel& model) { delete_tag(mdx, model, "PRICE"); }},
+      // The added tag needs more blocks than the deleted tree frees, so it could reach the
+      // deleted tag's header block on the free list.
+      {"deleting a tag and adding another before a flush",
+       [=](MdxFile& mdx, IndexModel& model) {
+         delete_tag(mdx, model, "LATE");
+         add_tag(mdx, model, MakeTag("ADDED", KeyType::kChar, 40));
+       }},
+      // Deleting a tag whose tree cannot be walked frees only its header block, which an
+      // added tag would then take first for its own header.
+      {"deleting a tag whose tree cannot be walked and adding another before a flush",
+       [=](MdxFile& mdx, IndexModel& model) {
+         delete_tag(mdx, model, "LATE");
+         add_tag(mdx, model, MakeTag("ADDED", KeyType::kChar, 40));
+       },
+       [](std::string& b) { SetU32(b, PageAt(RootPage(b, 4)), 5000); }},
+      {"deleting a large tag and adding another before a flush",
+       [=](MdxFile& mdx, IndexModel& model) {
+         delete_tag(mdx, model, "NAME");
+         add_tag(mdx, model, MakeTag("ADDED", KeyType::kChar, 40));
+       }},
+      // LATE's root splits after the free list has run out: into a page only the new
+      // header counts.
+      {"inserting until roots split",
+       [=](MdxFile& mdx, IndexModel& model) { insert(mdx, model, 1201, 2400); }},
+      {"removing until nodes merge and drop",
+       [](MdxFile& mdx, IndexModel& model) {
+         std::vector<std::vector<Entry>> gone;
+         for (TagModel& t : model) {
+           gone.emplace_back();
+           for (uint32_t r = 1; r <= 1000; ++r) {
+             if (t.entries.erase({SeedKey(t.info, r, 0), r}) != 0)
+               gone.back().emplace_back(SeedKey(t.info, r, 0), r);
+           }
+         }
+         for (int i = 0; i < mdx.tag_count(); ++i) {
+           for (const auto& [key, recno] : gone[static_cast<size_t>(i)]) mdx.Remove(i, key, recno);
+         }
+       }},
+  };
+}
+
+TEST(MdxFileTest, ACrashAtAnyWriteLeavesAnIndexThatOpensWithTheOldOrTheNewTags) {
+  TempDir dir;
+  const std::string path = dir.File("CRASH.MDX");
+  const IndexModel seeded = SeedIndex(path, 1200);
+  const std::string seed = ReadAll(path);
+  ASSERT_NE(U32(seed, 36), 0u) << "the seed has no free list";
+  for (const IndexChange& change : IndexChanges()) {
+    SCOPED_TRACE(change.name);
+    std::string start = seed;
+    if (change.damage) change.damage(start);
+    for (int n = 1;; ++n) {
+      ASSERT_LT(n, 1000) << "the change never gets through";
+      WriteAll(path, start);
+      IndexModel model = seeded;
+      FaultEnv env;
+      {
+        auto mdx = MdxFile::Open(&env, path, true);
+        env.CrashAt(n);
+        try {
+          change.run(*mdx, model);
+          mdx->Flush();
+        } catch (const DatabaseError& e) {
+          ASSERT_TRUE(env.crashed()) << "failed by itself: " << e.what();
+        }
+      }  // a dead process writes nothing more, not even while closing
+      std::unique_ptr<MdxFile> mdx;
+      try {
+        mdx = MdxFile::Open(Env::Default(), path, true);
+      } catch (const DatabaseError& e) {
+        FAIL() << "after a crash at write " << n << " the index does not open: " << e.what();
+      }
+      const std::vector<std::string> names = TagNames(*mdx);
+      const IndexModel* outcome = names == TagNames(model)    ? &model
+                                  : names == TagNames(seeded) ? &seeded
+                                                              : nullptr;
+      ASSERT_NE(outcome, nullptr) << "after a crash at write " << n << " the index holds tags "
+                                  << Join(names) << ", not " << Join(TagNames(seeded)) << " or "
+                                  << Join(TagNames(model));
+      // A table finds its stamp dirty after such a crash and rebuilds every tag.
+      mdx->RebuildAllTags(KeysFor(*mdx, *outcome));
+      ExpectIndexMatches(*mdx, path, *outcome);
+      if (HasFailure()) {
+        ADD_FAILURE() << "after a crash at write " << n;
+        return;
+      }
+      if (!env.crashed()) break;
+    }
+  }
+}
+
+TEST(MdxFileTest, ARebuildCutShortByAFailedWriteIsNotUsedUntilReloaded) {
+  TempDir dir;
+  const std::string path = dir.File("FAILED.MDX");
+  const IndexModel seeded = SeedIndex(path, 1200);
+  const std::string seed = ReadAll(path);
+  IndexModel rebuilt = seeded;
+  for (TagModel& t : rebuilt) {
+    t.entries.clear();
+    for (uint32_t r = 1; r <= 2000; r += 2) t.entries.insert({SeedKey(t.info, r, 3), r});
+  }
+  for (const bool short_write : {false, true}) {
+    SCOPED_TRACE(short_write ? "a write cut short" : "a write that fails");
+    for (int n = 1;; ++n) {
+      ASSERT_LT(n, 1000) << "the rebuild never gets through";
+      WriteAll(path, seed);
+      FaultEnv env;
+      auto mdx = MdxFile::Open(&env, path, true);
+      if (short_write) {
+        env.ShortWrite(n);
+      } else {
+        env.FailWrite(n);
+      }
+      try {
+        mdx->RebuildAllTags(KeysFor(*mdx, rebuilt));
+      } catch (const DatabaseError&) {
+        ASSERT_TRUE(env.fired());
+      }
+      const bool failed = env.fired();
+      env.Clear();
+      if (failed) {
+        // Its trees are half old, half new: it refuses to read them...
+        for (int i = 0; i < mdx->tag_count(); ++i) {
+          EXPECT_THROW(mdx->Verify(i, kAnyRecno), DatabaseError) << "tag " << i;
+        }
+        // ... until it has read the file again, which opens with the same tags.
+        mdx->Reload();
+        ASSERT_EQ(TagNames(*mdx), TagNames(seeded)) << "after write " << n << " failed";
+        mdx->RebuildAllTags(KeysFor(*mdx, rebuilt));
+      }
+      ExpectIndexMatches(*mdx, path, rebuilt);
+      if (HasFailure()) {
+        ADD_FAILURE() << "after write " << n << " failed";
+        return;
+      }
+      if (!failed) break;
+    }
+  }
+}
+
+TEST(MdxFileTest, ChangesUndoneHalfWayLeaveEveryBlockWithOneOwner) {
+  // With a cache of 64 blocks, changes write blocks early; one of those writes fails, and
+  // whatever change it hit is undone: blocks it freed, blocks it took from the free list,
+  // blocks it changed. The file must then hold exactly the changes that went through.
+  TempDir dir;
+  const std::string path = dir.File("UNDONE.MDX");
+  const IndexModel seeded = SeedIndex(path, 1200);
+  const std::string seed = ReadAll(path);
+  for (int n = 1;; ++n) {
+    ASSERT_LT(n, 5000) << "the changes never get through";
+    WriteAll(path, seed);
+    IndexModel model = seeded;
+    FaultEnv env;
+    auto mdx = MdxFile::Open(&env, path, true);
+    mdx->SetCacheBlocks(64, 64);
+    env.FailWrite(n);
+    // Each change on its own, so that the model takes exactly those that went through.
+    auto attempt = [&](const std::function<void()>& change) {
+      try {
+        change();
+        return true;
+      } catch (const DatabaseError&) {
+        EXPECT_TRUE(env.fired());
+        env.Clear();
+        return false;
+      }
+    };
+    for (int t = 0; t < mdx->tag_count(); ++t) {
+      TagModel& tm = model[static_cast<size_t>(t)];
+      // Removals that merge and drop nodes, then inserts that take the freed blocks again.
+      for (uint32_t r = 2; r <= 1200; r += 2) {
+        const Entry e{SeedKey(tm.info, r, 0), r};
+        if (tm.entries.count(e) != 0 && attempt([&] { mdx->Remove(t, e.first, e.second); }))
+          tm.entries.erase(e);
+      }
+      for (uint32_t r = 1300; r <= 1900; ++r) {
+        const Entry e{SeedKey(tm.info, r, 1), r};
+        if (attempt([&] { mdx->Insert(t, e.first, e.second); })) tm.entries.insert(e);
+      }
+    }
+    // LATE's changes above are still in the cache, unwritten: a rebuild frees those blocks
+    // before it builds the new tree.
+    TagModel& late = model.back();
+    Model rebuilt{EntryLess{KeyType::kChar}};
+    for (uint32_t r = 1; r <= 1500; ++r) rebuilt.insert({SeedKey(late.info, r, 2), r});
+    if (attempt([&] { mdx->RebuildTag(mdx->FindTag("LATE"), ToKeyList(10, Pairs(rebuilt))); })) {
+      late.entries = rebuilt;
+    }
+    if (attempt([&] { mdx->DeleteTag(mdx->FindTag("BOUGHT")); })) model.erase(model.begin() + 2);
+    const bool fired = env.fired();
+    env.Clear();
+    ExpectIndexMatches(*mdx, path, model);
+    mdx.reset();
+    auto reopened = MdxFile::Open(Env::Default(), path, false);
+    ExpectIndexMatches(*reopened, path, model);
+    if (HasFailure()) {
+      ADD_FAILURE() << "after write " << n << " failed";
+      return;
+    }
+    if (!fired) break;
+  }
+}
+
+TEST(MdxFileTest, RebuildingEveryTagMendsTreesThatCannotBeWalked) {
+  TempDir dir;
+  const std::string path = dir.File("MEND.MDX");
+  const IndexModel seeded = SeedIndex(path, 1500);
+  const std::string good = ReadAll(path);
+  const uint32_t pages = U32(good, 32);
+  const size_t name_item = U16(good, PageAt(TagHeaderPage(good, 0)) + 18);
+  const uint32_t name_root = RootPage(good, 0);
+  ASSERT_TRUE(IsInteriorNode(good, name_root, name_item));
+  const uint32_t leaf = NodePtr(good, name_root, name_item, 1);
+  const uint32_t free_head = U32(good, 36);
+  ASSERT_NE(free_head, 0u);
+  std::set<uint32_t> tag_headers;
+  for (int slot = 0; slot < U16(good, 28); ++slot) tag_headers.insert(TagHeaderPage(good, slot));
+
+  struct Damage {
+    const char* name;
+    std::function<void(std::string&)> apply;
+  };
+  const std::vector<Damage> damages = {
+      {"a root that is its own child",
+       [&](std::string& b) { SetU32(b, PageAt(name_root) + 8, name_root); }},
+      {"a leaf that is the child of two parents' pointers",
+       [&](std::string& b) { SetU32(b, PageAt(name_root) + 8, leaf); }},
+      {"a leaf claiming more keys than fit",
+       [&](std::string& b) { SetU32(b, PageAt(leaf), 5000); }},
+      {"garbage over a root and a leaf",
+       [&](std::string& b) {
+         std::mt19937 rng(4);
+         for (uint32_t page : {name_root, leaf}) {
+           for (size_t i = 0; i < 1024; ++i) b[PageAt(page) + i] = static_cast<char>(rng());
+         }
+       }},
+      {"two tags sharing one root",
+       [&](std::string& b) { SetU32(b, PageAt(TagHeaderPage(b, 3)), name_root); }},
+      {"a free list running into a tree", [&](std::string& b) { SetU32(b, 36, leaf); }},
+      {"a free list that loops",
+       [&](std::string& b) { SetU32(b, PageAt(free_head) + 4, free_head); }},
+      {"every block but the tag headers zeroed",
+       [&](std::string& b) {
+         for (uint32_t p = 4; p < pages; p += 2) {
+           if (tag_headers.count(p) == 0)
+             std::fill_n(b.begin() + static_cast<long>(PageAt(p)), 1024, '\0');
+         }
+       }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    std::string bytes = good;
+    d.apply(bytes);
+    WriteAll(path, bytes);
+    {
+      auto mdx = MdxFile::Open(Env::Default(), path, true);
+      mdx->RebuildAllTags(KeysFor(*mdx, seeded));
+      ExpectIndexMatches(*mdx, path, seeded);
+    }
+    auto reopened = MdxFile::Open(Env::Default(), path, false);
+    for (int i = 0; i < reopened->tag_count(); ++i) {
+      EXPECT_EQ(Pairs(reopened->Verify(i, kAnyRecno)),
+                Pairs(seeded[static_cast<size_t>(i)].entries));
+    }
+  }
+}
+
+TEST(MdxFileTest, RebuildingEveryTagKeepsEachTagsDefinition) {
+  TempDir dir;
+  const std::string path = dir.File("FOREIGN.MDX");
+  TagInfo reverse = MakeTag("REVERSE", KeyType::kChar, 20);
+  reverse.descending = true;
+  const std::vector<TagInfo> infos = {MakeTag("PLAIN", KeyType::kChar, 20), reverse,
+                                      MakeTag("ONCE", KeyType::kChar, 10),
+                                      MakeTag("SOME", KeyType::kNumeric, 12)};
+  {
+    auto mdx = MdxFile::Create(Env::Default(), path, "FOREIGN");
+    for (const TagInfo& info : infos) mdx->AddTag(info, KeyList(info.key_length));
+  }
+  // What another program writes and we do not: a unique tag, and one with a FOR condition.
+  std::string b = ReadAll(path);
+  const size_t once = PageAt(TagHeaderPage(b, 2));
+  b[once + 8] = static_cast<char>(b[once + 8] | 0x40);
+  b[once + 23] = 1;
+  const size_t some = PageAt(TagHeaderPage(b, 3));
+  b[some + 245] = 1;
+  const std::string condition = "QTY > 0";
+  std::copy(condition.begin(), condition.end(), b.begin() + static_cast<long>(some + 762));
+  WriteAll(path, b);
+
+  IndexModel model;
+  for (const TagInfo& info : infos)
+    model.push_back({info, Model{EntryLess{info.key_type, info.descending}}});
+  for (uint32_t r = 1; r <= 3000; ++r) {
+    model[0].entries.insert({CKey("P" + std::to_string(r % 300), 20), r});
+    model[1].entries.insert({CKey("R" + std::to_string(r % 700), 20), r});
+    if (r <= 400) model[2].entries.insert({CKey("U" + std::to_string(r), 10), r});
+    if (r % 4 == 0) model[3].entries.insert({NKey(r % 90), r});
+  }
+  model[2].info.unique = true;
+  model[3].info.filter = condition;
+
+  std::vector<std::string> headers_before;
+  {
+    auto mdx = MdxFile::Open(Env::Default(), path, true);
+    ASSERT_TRUE(mdx->tag(1).descending);
+    ASSERT_TRUE(mdx->tag(2).unique);
+    ASSERT_EQ(mdx->tag(3).filter, condition);
+    for (int i = 0; i < 4; ++i)
+      headers_before.push_back(b.substr(PageAt(TagHeaderPage(b, i)), 1024));
+    mdx->RebuildAllTags(KeysFor(*mdx, model));
+  }
+  auto mdx = MdxFile::Open(Env::Default(), path, false);
+  const std::string after = ReadAll(path);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(infos[static_cast<size_t>(i)].name);
+    const TagInfo& info = mdx->tag(i);
+    EXPECT_EQ(info.descending, model[static_cast<size_t>(i)].info.descending);
+    EXPECT_EQ(info.unique, model[static_cast<size_t>(i)].info.unique);
+    EXPECT_EQ(info.filter, model[static_cast<size_t>(i)].info.filter);
+    EXPECT_EQ(Pairs(mdx->Verify(i, kAnyRecno)), Pairs(model[static_cast<size_t>(i)].entries));
+    // The tag header changes only where the tree is named: root, pages used, serial number,
+    // whether it holds keys, and its outermost leaves, which must be the tree's.
+    const size_t th = PageAt(TagHeaderPage(after, i));
+    std::string before_header = headers_before[static_cast<size_t>(i)];
+    std::string after_header = after.substr(th, 1024);
+    for (size_t at : {0, 1, 2, 3, 4, 5, 6, 7, 20, 246, 248, 249, 250, 251, 252, 253, 254, 255}) {
+      before_header[at] = after_header[at] = 0;
+    }
+    EXPECT_TRUE(before_header == after_header);
+    EXPECT_EQ(after[th + 246], 1);
+    const size_t item = U16(after, th + 18);
+    uint32_t first = RootPage(after, i);
+    uint32_t last = first;
+    while (IsInteriorNode(after, first, item)) first = NodePtr(after, first, item, 0);
+    while (IsInteriorNode(after, last, item))
+      last = NodePtr(after, last, item, NodeCount(after, last));
+    EXPECT_EQ(U32(after, th + 248), first);
+    EXPECT_EQ(U32(after, th + 252), last);
+  }
+  EXPECT_EQ(BlockOwners(after), "");
+  EXPECT_EQ(after.size(), size_t{U32(after, 32)} * 512);
+}
+
+// Passes everything to the real file system and notes where each write went.
+class LoggingEnv : public Env {
+ public:
+  struct Write {
+    uint64_t offset;
+    size_t size;
+  };
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
+  bool Exists(const std::string& path) override { return Env::Default()->Exists(path); }
+  void Remove(const std::string& path) override { Env::Default()->Remove(path); }
+  void Rename(const std::string& from, const std::string& to) override {
+    Env::Default()->Rename(from, to);
+  }
+  std::vector<std::string> FileNames(const std::string& dir) override {
+    return Env::Default()->FileNames(dir);
+  }
+  std::vector<Write> writes;
+};
+
+class LoggedFile final : public File {
+ public:
+  LoggedFile(LoggingEnv* env, std::unique_ptr<File> inner)
+      : File(inner->path()), env_(env), inner_(std::move(inner)) {}
+  size_t ReadAt(uint64_t offset, void* buffer, size_t n) override {
+    return inner_->ReadAt(offset, buffer, n);
+  }
+  void WriteAt(uint64_t offset, const void* data, size_t n) override {
+    env_->writes.push_back({offset, n});
+    inner_->WriteAt(offset, data, n);
+  }
+  uint64_t Size() override { return inner_->Size(); }
+  void Truncate(uint64_t size) override { inner_->Truncate(size); }
+  void Sync() override { inner_->Sync(); }
+  int64_t ModifiedTime() override { return inner_->ModifiedTime(); }
+  bool Lock(uint64_t offset, uint64_t length, LockKind kind, bool wait) override {
+    return inner_->Lock(offset, length, kind, wait);
+  }
+  void Unlock(uint64_t offset, uint64_t length) override { inner_->Unlock(offset, length); }
+
+ private:
+  LoggingEnv* env_;
+  std::unique_ptr<File> inner_;
+};
+
+std::unique_ptr<File> LoggingEnv::Open(const std::string& path, OpenMode mode) {
+  return std::make_unique<LoggedFile>(this, Env::Default()->Open(path, mode));
+}
+
+std::set<uint32_t> FreePages(const std::string& b) {
+  std::set<uint32_t> free;
+  for (uint32_t p = U32(b, 36); p != 0 && free.insert(p).second; p = U32(b, PageAt(p) + 4)) {
+  }
+  return free;
+}
+
+TEST(MdxFileTest, AFlushWritesTheHeaderWholeAfterWhatItNamesAndBeforeWhatItFrees) {
+  TempDir dir;
+  const std::string path = dir.File("ORDER.MDX");
+  SeedIndex(path, 1200);
+  LoggingEnv env;
+  auto mdx = MdxFile::Open(&env, path, true);
+  struct Step {
+    const char* name;
+    std::function<void(MdxFile&)> change;
+  };
+  const std::vector<Step> steps = {
+      {"inserting until roots split into pages the old header does not count",
+       [](MdxFile& m) {
+         for (int i = 0; i < m.tag_count(); ++i) {
+           for (uint32_t r = 1201; r <= 3000; ++r) m.Insert(i, SeedKey(m.tag(i), r, 0), r);
+         }
+       }},
+      {"removing until nodes merge",
+       [](MdxFile& m) {
+         for (int i = 0; i < m.tag_count(); ++i) {
+           for (uint32_t r = 1201; r <= 2800; ++r) m.Remove(i, SeedKey(m.tag(i), r, 0), r);
+         }
+       }},
+      {"deleting a tag", [](MdxFile& m) { m.DeleteTag(m.FindTag("BOUGHT")); }},
+      {"adding a tag",
+       [](MdxFile& m) {
+         KeyList keys(50);
+         for (uint32_t r = 1; r <= 900; ++r) keys.Add(CKey("NEW " + std::to_string(r % 33), 50), r);
+         m.AddTag(MakeTag("NEW", KeyType::kChar, 50), std::move(keys));
+       }},
+      {"deleting a tag and adding one before a flush",
+       [](MdxFile& m) {
+         m.DeleteTag(m.FindTag("NEW"));
+         m.AddTag(MakeTag("OTHER", KeyType::kChar, 10), KeyList(10));
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::string before = ReadAll(path);
+    env.writes.clear();
+    step.change(*mdx);
+    mdx->Flush();
+    const std::string after = ReadAll(path);
+    const auto& writes = env.writes;
+    auto covers = [](const LoggingEnv::Write& w, uint32_t page) {
+      return w.offset < PageAt(page) + 1024 && PageAt(page) < w.offset + w.size;
+    };
+    // The header: one write of the first 2048 bytes, never more, never across a 4096-byte
+    // page, so a killed process leaves the old or the new one.
+    std::vector<size_t> header_writes;
+    for (size_t i = 0; i < writes.size(); ++i) {
+      if (writes[i].offset < 2048) {
+        EXPECT_EQ(writes[i].offset, 0u);
+        EXPECT_EQ(writes[i].size, 2048u);
+        header_writes.push_back(i);
+      }
+    }
+    ASSERT_EQ(header_writes.size(), 1u);
+    const size_t header = header_writes[0];
+    const std::set<uint32_t> free_before = FreePages(before);
+    const std::set<uint32_t> free_after = FreePages(after);
+    std::map<std::string, uint32_t> tags_before;
+    for (int s = 0; s < U16(before, 28); ++s) {
+      tags_before[SlotName(before, s)] = TagHeaderPage(before, s);
+    }
+    for (size_t i = 0; i < writes.size(); ++i) {
+      // Blocks freed by this change, which the old header may still use, follow it.
+      for (uint32_t page : free_after) {
+        if (free_before.count(page) == 0 && PageAt(page) < before.size() &&
+            covers(writes[i], page)) {
+          EXPECT_GT(i, header) << "freed page " << page << " is written before the header";
+        }
+      }
+      for (int s = 0; s < U16(after, 28); ++s) {
+        const uint32_t page = TagHeaderPage(after, s);
+        if (!covers(writes[i], page)) continue;
+        // A tag header the old header lists too follows the header (its new root may lie in
+        // pages only the new header counts); a new tag's header block goes before it.
+        const auto old = tags_before.find(SlotName(after, s));
+        if (old != tags_before.end() && old->second == page) {
+          EXPECT_GT(i, header) << "the header of tag " << SlotName(after, s)
+                               << " is written before the header";
+        } else {
+          EXPECT_LT(i, header) << "the header of new tag " << SlotName(after, s)
+                               << " is written after the header";
+        }
+      }
+    }
+  }
 }
 
 // ---- (f) The peer reader
