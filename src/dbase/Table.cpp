@@ -262,17 +262,21 @@ class Table::Impl {
     }
   }
 
-  // The keys of every record, deleted ones too (as dBase keeps them), counting the deleted
-  // records on the way.
-  KeyList GatherKeys(int tag) { return CollectKeys(RequireExpression(tag), mdx->tag(tag)); }
-
-  KeyList CollectKeys(const Expression& expr, const TagInfo& info) {
-    KeyList keys(info.key_length);
-    keys.keys.reserve(static_cast<size_t>(count()) * keys.key_length);
-    keys.recnos.reserve(count());
+  // The keys of every record for each of `tags`, deleted records too (as dBase keeps them),
+  // in one pass over the table that also counts the deleted records.
+  std::vector<KeyList> CollectKeys(const std::vector<std::pair<const Expression*, TagInfo>>& tags) {
+    std::vector<KeyList> keys;
+    for (const auto& [expr, info] : tags) {
+      keys.emplace_back(info.key_length);
+      keys.back().keys.reserve(static_cast<size_t>(count()) * info.key_length);
+      keys.back().recnos.reserve(count());
+    }
     uint32_t deleted_seen = 0;
     Scan([&](uint32_t recno, const char* record) {
-      keys.Add(MakeKey(expr.Evaluate(record), info.key_type, info.key_length), recno);
+      for (size_t t = 0; t < tags.size(); ++t) {
+        const TagInfo& info = tags[t].second;
+        keys[t].Add(MakeKey(tags[t].first->Evaluate(record), info.key_type, info.key_length), recno);
+      }
       deleted_seen += record[0] == '*';
     });
     deleted = deleted_seen;
@@ -316,12 +320,13 @@ class Table::Impl {
   }
 
   // Rebuilds every tag from the table and stamps the index clean. Caller holds the append lock.
+  // The old trees are not read: they may be what is damaged.
   void RebuildAll() {
-    for (int t = 0; t < mdx->tag_count(); ++t) RequireExpression(t);
+    std::vector<std::pair<const Expression*, TagInfo>> tags;
+    for (int t = 0; t < mdx->tag_count(); ++t) tags.emplace_back(&RequireExpression(t), mdx->tag(t));
     WriteStamp(true);
-    if (mdx->tag_count() == 0) CountDeleted();
-    for (int t = 0; t < mdx->tag_count(); ++t) mdx->RebuildTag(t, GatherKeys(t));
-    mdx->Flush();
+    if (tags.empty()) CountDeleted();
+    mdx->RebuildAllTags(CollectKeys(tags));
     WriteStamp(false);
     tags_usable = true;
     needs_check = false;
@@ -331,10 +336,8 @@ class Table::Impl {
   // and holds one entry per record.
   bool ForeignIndexMatches() {
     try {
-      for (int t = 0; t < mdx->tag_count(); ++t) {
-        if (mdx->Verify(t, count()).size() != count()) return false;
-      }
-      return true;
+      const std::vector<size_t> entries = mdx->CheckAll(count());
+      return std::all_of(entries.begin(), entries.end(), [&](size_t n) { return n == count(); });
     } catch (const DatabaseError&) {
       return false;
     }
@@ -353,7 +356,7 @@ class Table::Impl {
                    stamp.table_time == table_time;
     if (matches && writable && verify) {
       try {
-        for (int t = 0; t < mdx->tag_count(); ++t) mdx->Verify(t, count());
+        mdx->CheckAll(count());
       } catch (const DatabaseError&) {
         matches = false;
       }
@@ -556,8 +559,8 @@ void Table::AddIndex(const std::string& name, const std::string& expression) {
     }
     if (!d.tags_usable) d.RebuildAll();
     d.WriteStamp(true);
-    KeyList keys = d.CollectKeys(expr, info);
-    d.mdx->AddTag(info, std::move(keys));
+    std::vector<KeyList> keys = d.CollectKeys({{&expr, info}});
+    d.mdx->AddTag(info, std::move(keys.front()));
     d.exprs.emplace_back(std::move(expr));
     d.mdx->Flush();
     d.WriteStamp(false);
@@ -617,8 +620,13 @@ void Table::RegenerateIndexes() {
   if (state_ != State::kBrowse) Cancel();
   if (!d.mdx) return;
   AppendLock append(d);
-  d.Sync(true);
-  d.RebuildAll();
+  try {
+    d.Sync(true);
+    d.RebuildAll();
+  } catch (...) {
+    d.RecoverFromFailure();
+    throw;
+  }
   First();
 }
 
@@ -685,7 +693,12 @@ void Table::Pack() {
   d.deleted_known = true;
   if (d.mdx) {
     AppendLock append(d);
-    d.RebuildAll();
+    try {
+      d.RebuildAll();
+    } catch (...) {
+      d.RecoverFromFailure();
+      throw;
+    }
   }
   First();
 }
