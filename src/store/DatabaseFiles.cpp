@@ -72,24 +72,26 @@ bool DatabaseFiles::StartupOpen() {
   SetUpPaths(workspace_.current_database_path());
   workspace_.ReadDatabaseSettings();
   workspace_.set_sort_expression(SortExpression(workspace_.sort_levels()));
-  EnsureSortTagAtStartup();
-  workspace_.OpenTable(dbase::OpenAccess::kShared);
+  OpenWithSortTagAtStartup();
   return true;
 }
 
-void DatabaseFiles::EnsureSortTagAtStartup() {
+void DatabaseFiles::OpenWithSortTagAtStartup() {
   const std::string& expression = workspace_.sort_expression();
-  workspace_.set_index_name({});
-  if (expression.empty()) return;
+  workspace_.set_index_name(expression.empty() ? std::string() : std::string(kSortTagName));
+  // The table is opened once, in the tag when the file has it (OpenTable falls back to record
+  // order when it has not): opening a large collection is the slow part of starting.
+  workspace_.OpenTable(dbase::OpenAccess::kShared);
+  dbase::Table* table = workspace_.MyTable();
+  if (expression.empty() || HasTag(*table, kSortTagName)) return;
+  // The tag is made only when it is missing (its index file was lost or never made); an
+  // existing one is trusted, since the engine has already checked it against the table.
   WaitCursor wait(dialogs_);
   try {
-    const auto table = dbase::Table::Open(NativePath(workspace_.current_database_path()),
-                                          dbase::OpenAccess::kShared);
-    // The tag is made only when it is missing (its index file was lost or never made); an
-    // existing one is trusted, since the engine has already checked it against the table.
-    if (!HasTag(*table, kSortTagName)) table->AddIndex(std::string(kSortTagName), expression);
-    workspace_.set_index_name(std::string(kSortTagName));
+    table->AddIndex(std::string(kSortTagName), expression);
+    table->SetIndex(std::string(kSortTagName));
   } catch (const dbase::DatabaseError& error) {
+    workspace_.set_index_name({});
     wait.End();
     ShowError(dialogs_, ErrorText(error));
   }

@@ -53,7 +53,7 @@ class DatabaseFiles {
   // failure is reported and leaves natural order.
   void ApplySortOrderReporting();
   // Start-up keeps an existing NewIndex and only makes a missing one.
-  void EnsureSortTagAtStartup();
+  void OpenWithSortTagAtStartup();
   void ReopenExclusive(void (dbase::Table::*operation)(), const QString& failure);
 
   Workspace& workspace_;
