@@ -299,8 +299,10 @@ int WorkerBuildTag(const std::string& dbf) {
   return 0;
 }
 
+// Readers open read-only, as a browse does: a writable open also walks the whole index once
+// to check it, which the grid benchmark's start-up figure includes.
 int WorkerScan(const std::string& dbf) {
-  auto table = dbase::Table::Open(dbf, dbase::OpenAccess::kShared);
+  auto table = dbase::Table::Open(dbf, dbase::OpenAccess::kReadOnly);
   int country = -1;
   table->SetFilter([&country](const dbase::RecordView& record) {
     if (country < 0) country = record.FindField("Country");
@@ -313,7 +315,7 @@ int WorkerScan(const std::string& dbf) {
 
 // Prints the records as sqlite3 lists them: fields joined by '|'.
 int WorkerFirstRows(const std::string& dbf) {
-  auto table = dbase::Table::Open(dbf, dbase::OpenAccess::kShared);
+  auto table = dbase::Table::Open(dbf, dbase::OpenAccess::kReadOnly);
   table->SetIndex(kTagName);
   std::string out;
   for (int n = 0; n < kFirstRows && !table->eof(); ++n) {
