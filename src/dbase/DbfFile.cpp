@@ -2,52 +2,19 @@
 
 #include <cctype>
 #include <cstring>
-#include <ctime>
 
+#include "dbase/Bytes.h"
 #include "dbase/DatabaseError.h"
 
 namespace dbase {
 namespace {
 
-uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void Put16(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-void Put32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-void Today(unsigned char* ymd) {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  ymd[0] = static_cast<unsigned char>(tm.tm_year % 256);
-  ymd[1] = static_cast<unsigned char>(tm.tm_mon + 1);
-  ymd[2] = static_cast<unsigned char>(tm.tm_mday);
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 void CheckFieldDef(const std::string& path, const FieldDef& f) {
   const auto fault = [&](const std::string& what) { return FileError(path, "field " + f.name + ": " + what); };
   if (f.name.empty() || f.name.size() > 10) throw fault("a name has 1 to 10 characters");
-  if (!std::isalpha(static_cast<unsigned char>(f.name[0]))) throw fault("a name starts with a letter");
+  if (!std::isalpha(static_cast<uint8_t>(f.name[0]))) throw fault("a name starts with a letter");
   for (char c : f.name) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
+    if (!std::isalnum(static_cast<uint8_t>(c)) && c != '_') {
       throw fault("a name has only letters, digits and '_'");
     }
   }
@@ -94,7 +61,7 @@ void DbfFile::Create(Env* env, const std::string& path, std::vector<FieldDef> fi
 
   const size_t header_length = kHeaderSize + kDescriptorSize * fields.size() + 1;
   std::string bytes(header_length + 1, '\0');
-  auto* h = reinterpret_cast<unsigned char*>(bytes.data());
+  auto* h = reinterpret_cast<uint8_t*>(bytes.data());
   h[0] = 0x03;
   Today(h + 1);
   Put32(h + 4, 0);
@@ -102,11 +69,11 @@ void DbfFile::Create(Env* env, const std::string& path, std::vector<FieldDef> fi
   Put16(h + 10, static_cast<uint32_t>(offset));
   h[29] = kLanguageWindows1252;
   for (size_t i = 0; i < fields.size(); ++i) {
-    unsigned char* d = h + kHeaderSize + kDescriptorSize * i;
+    uint8_t* d = h + kHeaderSize + kDescriptorSize * i;
     std::memcpy(d, fields[i].name.data(), fields[i].name.size());
-    d[11] = static_cast<unsigned char>(fields[i].type);
-    d[16] = static_cast<unsigned char>(fields[i].width);
-    d[17] = static_cast<unsigned char>(fields[i].decimals);
+    d[11] = static_cast<uint8_t>(fields[i].type);
+    d[16] = static_cast<uint8_t>(fields[i].width);
+    d[17] = static_cast<uint8_t>(fields[i].decimals);
   }
   h[header_length - 1] = 0x0D;
   h[header_length] = 0x1A;
@@ -143,7 +110,7 @@ std::unique_ptr<DbfFile> DbfFile::Open(Env* env, const std::string& path, bool w
 void DbfFile::ParseHeader() {
   const std::string& name = file_->path();
   const uint64_t size = file_->Size();
-  unsigned char h[kHeaderSize];
+  uint8_t h[kHeaderSize];
   if (size < kHeaderSize || file_->ReadAt(0, h, kHeaderSize) != kHeaderSize) {
     throw FileError(name, "not a dBase table: the header is truncated");
   }
@@ -174,7 +141,7 @@ void DbfFile::ParseHeader() {
     if (pos + kDescriptorSize > descriptors.size()) {
       throw FileError(name, "the field descriptors have no 0x0D terminator");
     }
-    const auto* d = reinterpret_cast<const unsigned char*>(descriptors.data() + pos);
+    const auto* d = reinterpret_cast<const uint8_t*>(descriptors.data() + pos);
     FieldDef f;
     size_t len = 0;
     while (len < 11 && d[len] != 0) ++len;
@@ -210,7 +177,7 @@ void DbfFile::ParseHeader() {
 }
 
 bool DbfFile::RefreshCount() {
-  unsigned char count[4];
+  uint8_t count[4];
   if (file_->ReadAt(4, count, 4) != 4) throw FileError(path(), "the header is truncated");
   header_record_count_ = Get32(count);
   const uint64_t size = file_->Size();
@@ -260,7 +227,7 @@ uint32_t DbfFile::AppendRecord(const char* record) {
 }
 
 void DbfFile::WriteCount() {
-  unsigned char h[7];
+  uint8_t h[7];
   Today(h);
   Put32(h + 3, record_count_);
   file_->WriteAt(1, h, sizeof h);
@@ -277,7 +244,7 @@ void DbfFile::TruncateTo(uint32_t count) {
 }
 
 void DbfFile::SetMdxFlag(bool present) {
-  const unsigned char flag = present ? 1 : 0;
+  const uint8_t flag = present ? 1 : 0;
   file_->WriteAt(28, &flag, 1);
   mdx_flag_ = present;
 }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 
+#include "dbase/Bytes.h"
 #include "dbase/DatabaseError.h"
 
 namespace dbase {
@@ -100,33 +100,6 @@ constexpr size_t kDirtyBlocks = 65536;
 // The most blocks one write carries (a run of neighbouring pages).
 constexpr uint32_t kRunBlocks = 64;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void Today(uint8_t* ymd) {
-  using namespace std::chrono;
-  const year_month_day today{floor<days>(system_clock::now())};
-  ymd[0] = static_cast<uint8_t>(static_cast<int>(today.year()) - 1900);
-  ymd[1] = static_cast<uint8_t>(static_cast<unsigned>(today.month()));
-  ymd[2] = static_cast<uint8_t>(static_cast<unsigned>(today.day()));
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 std::string Printable(KeyType type, std::string_view key) {
   std::string text = KeyToText(type, key);

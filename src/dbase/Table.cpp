@@ -5,26 +5,11 @@
 #include <cstring>
 #include <optional>
 
+#include "dbase/Bytes.h"
 #include "dbase/DatabaseError.h"
 
 namespace dbase {
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 int FindFieldIn(const std::vector<FieldDef>& fields, std::string_view name) {
   for (size_t i = 0; i < fields.size(); ++i) {
