@@ -34,15 +34,11 @@
 // agree on the filtered count (else the exit status is 1).
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -60,16 +56,15 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_common.h"
 #include "coin_data.h"
 #include "dbase/DatabaseError.h"
 #include "dbase/Table.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace bench;  // the helpers the benchmarks share
 
 constexpr char kTagName[] = "NewIndex";
 constexpr char kTagExpression[] = "Upper(Left(Country,40))+Upper(Left(Year,40))";
@@ -80,8 +75,6 @@ constexpr char kFilterNeedle[] = "US";
 constexpr int kFirstRows = 50;
 constexpr double kMemoryLimitMb = 256;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 bool ContainsNoCase(std::string_view text, std::string_view needle) {
   const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   if (needle.size() > text.size()) return false;
@@ -91,13 +84,6 @@ bool ContainsNoCase(std::string_view text, std::string_view needle) {
     if (j == needle.size()) return true;
   }
   return false;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 void WriteWholeFile(const std::string& path, const std::string& text) {
@@ -111,32 +97,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::vector<std::string> SplitOn(const std::string& line, char sep) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  for (;;) {
-    const size_t at = line.find(sep, start);
-    pieces.push_back(line.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return pieces;
-    start = at + 1;
-  }
-}
-
-std::string WithCommas(uint64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
-std::string Format(const char* fmt, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, v);
-  return buf;
 }
 
 std::string FormatSeconds(double s) { return Format(s < 0.1 ? "%.4f" : "%.3f", s); }
@@ -380,42 +340,19 @@ class Runner {
                const std::string& out = "") const {
     const std::string out_path = out.empty() ? dir_ + "/child.out" : out;
     const std::string err_path = dir_ + "/child.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
     ChildRun run;
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      run.err = argv[0] + ": " + std::strerror(rc);
+    const bench::ChildExit child = bench::SpawnAndWait(argv, in, out_path, err_path);
+    if (child.spawn_error != 0) {
+      run.err = argv[0] + ": " + std::strerror(child.spawn_error);
       return run;
     }
-    int status = 0;
-    struct rusage usage {};
-    while (::wait4(pid, &status, 0, &usage) < 0) {
-      if (errno != EINTR) throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
-    }
-    run.seconds = Seconds(Clock::now() - start);
-    run.peak_mb = static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.seconds = child.seconds;
+    run.peak_mb = static_cast<double>(child.usage.ru_maxrss) * 1024 / 1e6;
+    run.ok = child.ok();
     if (out.empty()) run.out = ReadWholeFile(out_path);
     run.err = ReadWholeFile(err_path);
-    if (!run.ok && run.err.empty()) {
-      run.err = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
-                                    : "exit status " + std::to_string(WEXITSTATUS(status));
-    }
-    for (const std::string& line : SplitLines(run.out)) {
-      const size_t space = line.find(' ');
-      if (space != std::string::npos) run.values[line.substr(0, space)] = line.substr(space + 1);
-    }
+    if (!run.ok && run.err.empty()) run.err = child.Description();
+    run.values = bench::ReadValues(run.out);
     return run;
   }
 
@@ -514,9 +451,7 @@ void PrintTable(const std::vector<Row>& rows) {
     std::printf("%s\n", text.c_str());
   };
   print(head);
-  size_t total = 0;
-  for (size_t w : width) total += w + 2;
-  std::printf("%s\n", std::string(total - 2, '-').c_str());
+  PrintRule(width);
   for (const auto& line : cells) print(line);
 }
 
@@ -527,40 +462,6 @@ double ResidentMb() {
     if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) * 1024 / 1e6;
   }
   return 0;
-}
-
-std::string LoadAverage() {
-  std::string text = ReadWholeFile("/proc/loadavg");
-  const auto pieces = SplitOn(text, ' ');
-  return pieces.size() >= 3 ? pieces[0] + " " + pieces[1] + " " + pieces[2] : "?";
-}
-
-std::string CpuModel() {
-  std::ifstream in("/proc/cpuinfo");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("model name", 0) == 0) {
-      const size_t colon = line.find(':');
-      if (colon != std::string::npos) return line.substr(colon + 2);
-    }
-  }
-  return "unknown CPU";
-}
-
-// "100000", "100k", "1m", "1_000_000".
-std::optional<uint64_t> ParseSize(std::string text) {
-  text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
-  uint64_t scale = 1;
-  if (!text.empty() && (text.back() == 'k' || text.back() == 'K')) scale = 1000, text.pop_back();
-  else if (!text.empty() && (text.back() == 'm' || text.back() == 'M')) scale = 1000000, text.pop_back();
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  const uint64_t n = std::stoull(text) * scale;
-  if (n == 0 || n > 100000000) return std::nullopt;
-  return n;
-}
-
-void Progress(const std::string& text) {
-  std::fprintf(stderr, "  %s\n", text.c_str());
-  std::fflush(stderr);
 }
 
 std::string Describe(const ChildRun& run, double time) {
@@ -809,12 +710,10 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
 }
 
 void Usage(FILE* to) {
-  std::fprintf(to,
-               "usage: engine_bench [--quick] [--sizes N,M,...] [--reps N] [--keep]\n"
-               "  --quick      10,000 and 100,000 records (default 100,000 and 1,000,000)\n"
-               "  --sizes      collection sizes, e.g. 50000,250k,1m\n"
-               "  --reps       runs of each operation, the best counting (default 3)\n"
-               "  --keep       keep the data folder\n");
+  PrintUsage(to, "engine_bench", "[--keep]",
+             "  --sizes      collection sizes, e.g. 50000,250k,1m\n"
+             "  --reps       runs of each operation, the best counting (default 3)\n"
+             "  --keep       keep the data folder\n");
 }
 
 }  // namespace
@@ -825,53 +724,17 @@ int main(int argc, char** argv) {
     return RunWorker(std::vector<std::string>(args.begin() + 1, args.end()));
   }
 
-  std::vector<uint64_t> sizes = {100000, 1000000};
-  int reps = 3;
-  bool keep = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--quick") {
-      sizes = {10000, 100000};
-    } else if (a == "--keep") {
-      keep = true;
-    } else if ((a == "--sizes" || a == "--reps") && i + 1 < args.size()) {
-      const std::string value = args[++i];
-      if (a == "--reps") {
-        const auto r = ParseSize(value);
-        if (!r || *r > 100) return Usage(stderr), 2;
-        reps = static_cast<int>(*r);
-      } else {
-        sizes.clear();
-        for (const std::string& part : SplitOn(value, ',')) {
-          const auto n = ParseSize(part);
-          if (!n) return std::fprintf(stderr, "engine_bench: bad size \"%s\"\n", part.c_str()), 2;
-          sizes.push_back(*n);
-        }
-      }
-    } else if (a == "--help" || a == "-h") {
-      Usage(stdout);
-      return 0;
-    } else {
-      Usage(stderr);
-      return 2;
-    }
-  }
+  bench::Options options;
+  if (const auto stop = bench::ParseOptions("engine_bench", args, &options, Usage)) return *stop;
+  const auto& [sizes, reps, keep] = options;
 
   std::error_code ec;
-  const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
-  if (ec || self.empty()) {
-    std::fprintf(stderr, "engine_bench: cannot find its own executable\n");
-    return 1;
-  }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quill-bench-XXXXXX";
-  if (!::mkdtemp(pattern.data())) {
-    std::fprintf(stderr, "engine_bench: cannot make a folder in %s: %s\n", tmp && *tmp ? tmp : "/tmp",
-                 std::strerror(errno));
-    return 1;
-  }
-  const std::string root = pattern;
-  Runner runner(self, root);
+  const auto self = bench::SelfExecutable("engine_bench");
+  if (!self) return 1;
+  const auto folder = bench::MakeTempFolder("engine_bench", "quill-bench");
+  if (!folder) return 1;
+  const std::string root = *folder;
+  Runner runner(*self, root);
 
   const ChildRun version = runner.Run({"sqlite3", "-version"});
   if (!version.ok) {

@@ -31,10 +31,6 @@
 // Every figure printed is measured in this run. The exit status is 1 when a run fails (the
 // window reported an error, or the grid did not show what it should), not when a figure misses.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QEventLoop>
@@ -43,7 +39,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +49,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +56,7 @@
 #include "app/CoinGrid.h"
 #include "app/CollectionModel.h"
 #include "app/TMain.h"
+#include "bench_common.h"
 #include "coin_data.h"
 #include "dbase/DatabaseError.h"
 #include "dbase/Table.h"
@@ -70,12 +65,10 @@
 #include "store/Dialogs.h"
 #include "store/FieldTable.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace bench;  // the helpers the benchmarks share
 
 // The sort order the collection is viewed in: Country, then Year.
 constexpr store::SortLevels kSortLevels = {1, 3, 0, 0};
@@ -88,53 +81,6 @@ constexpr double kBytesPerRecordTarget = 16;
 constexpr uint64_t kBaseRecords = 1000;
 // Longest wait for a paint before a run counts as failed.
 constexpr int kPaintTimeoutMs = 120000;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-std::string Format(const char* fmt, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, v);
-  return buf;
-}
-
-std::string WithCommas(uint64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> SplitOn(const std::string& line, char sep) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  for (;;) {
-    const size_t at = line.find(sep, start);
-    pieces.push_back(line.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return pieces;
-    start = at + 1;
-  }
-}
-
-// "100000", "100k", "1m", "1_000_000".
-std::optional<uint64_t> ParseSize(std::string text) {
-  text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
-  uint64_t scale = 1;
-  if (!text.empty() && (text.back() == 'k' || text.back() == 'K')) scale = 1000, text.pop_back();
-  else if (!text.empty() && (text.back() == 'm' || text.back() == 'M')) scale = 1000000, text.pop_back();
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  const uint64_t n = std::stoull(text) * scale;
-  if (n == 0 || n > 100000000) return std::nullopt;
-  return n;
-}
 
 // Resident size of this process, from /proc/self/statm.
 uint64_t ResidentBytes() {
@@ -151,27 +97,6 @@ uint64_t PeakResidentBytes() {
     if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
   }
   return 0;
-}
-
-std::string LoadAverage() {
-  const auto pieces = SplitOn(ReadWholeFile("/proc/loadavg"), ' ');
-  return pieces.size() >= 3 ? pieces[0] + " " + pieces[1] + " " + pieces[2] : "?";
-}
-
-std::string CpuModel() {
-  std::ifstream in("/proc/cpuinfo");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("model name", 0) == 0) {
-      const size_t colon = line.find(':');
-      if (colon != std::string::npos) return line.substr(colon + 2);
-    }
-  }
-  return "unknown CPU";
-}
-
-void Progress(const std::string& text) {
-  std::fprintf(stderr, "  %s\n", text.c_str());
-  std::fflush(stderr);
 }
 
 // A Dialogs that never waits for anyone: nothing should be asked or shown while the window
@@ -200,6 +125,14 @@ class QuietDialogs : public store::Dialogs {
 
   std::vector<QString> shown;
 };
+
+void Usage(FILE* to) {
+  PrintUsage(to, "grid_bench", "[--data DIR] [--keep]",
+             "  --sizes      collection sizes, e.g. 100k,1m\n"
+             "  --reps       runs of each size, the best counting (default 3)\n"
+             "  --data DIR   keep the collections in DIR and use them again next time\n"
+             "  --keep       keep the temporary data folder\n");
+}
 
 // ---- The collection on disk
 
@@ -416,37 +349,18 @@ ChildRun RunWorker(const std::string& self, const std::string& scratch, const st
                    uint64_t count) {
   const std::string out_path = scratch + "/worker.out";
   const std::string err_path = scratch + "/worker.err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
   ChildRun run;
   const auto spawned = Clock::now();
   const std::vector<std::string> args = {
       self, "--worker", dir, std::to_string(count),
       std::to_string(std::chrono::duration_cast<Clock::duration>(spawned.time_since_epoch()).count())};
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    run.failure = self + ": " + std::strerror(rc);
+  const bench::ChildExit child = bench::SpawnAndWait(args, "/dev/null", out_path, err_path);
+  if (child.spawn_error != 0) {
+    run.failure = self + ": " + std::strerror(child.spawn_error);
     return run;
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
-  }
-  std::istringstream out(ReadWholeFile(out_path));
-  for (std::string line; std::getline(out, line);) {
-    const size_t space = line.find(' ');
-    if (space != std::string::npos) run.values[line.substr(0, space)] = line.substr(space + 1);
-  }
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.values = bench::ReadValues(ReadWholeFile(out_path));
+  run.ok = child.ok();
   if (!run.ok) {
     const auto error = run.values.find("error");
     if (error != run.values.end()) {
@@ -454,8 +368,7 @@ ChildRun RunWorker(const std::string& self, const std::string& scratch, const st
     } else {
       std::string err = ReadWholeFile(err_path);
       while (!err.empty() && err.back() == '\n') err.pop_back();
-      run.failure = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
-                                        : "exit status " + std::to_string(WEXITSTATUS(status));
+      run.failure = child.Description();
       if (!err.empty()) run.failure += ": " + err;
     }
   }
@@ -557,20 +470,8 @@ void PrintTable(const std::vector<Line>& lines) {
     std::printf("%s\n", out.c_str());
   };
   print(head);
-  size_t total = 0;
-  for (size_t w : width) total += w + 2;
-  std::printf("%s\n", std::string(total - 2, '-').c_str());
+  PrintRule(width);
   for (const Line& l : lines) print(cells(l));
-}
-
-void Usage(FILE* to) {
-  std::fprintf(to,
-               "usage: grid_bench [--quick] [--sizes N,M,...] [--reps N] [--data DIR] [--keep]\n"
-               "  --quick      10,000 and 100,000 records (default 100,000 and 1,000,000)\n"
-               "  --sizes      collection sizes, e.g. 100k,1m\n"
-               "  --reps       runs of each size, the best counting (default 3)\n"
-               "  --data DIR   keep the collections in DIR and use them again next time\n"
-               "  --keep       keep the temporary data folder\n");
 }
 
 }  // namespace
@@ -586,54 +487,23 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::vector<uint64_t> sizes = {100000, 1000000};
-  int reps = 3;
-  bool keep = false;
+  bench::Options options;
   std::string data;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--quick") {
-      sizes = {10000, 100000};
-    } else if (a == "--keep") {
-      keep = true;
-    } else if (a == "--data" && i + 1 < args.size()) {
-      data = args[++i];
-    } else if ((a == "--sizes" || a == "--reps") && i + 1 < args.size()) {
-      const std::string value = args[++i];
-      if (a == "--reps") {
-        const auto r = ParseSize(value);
-        if (!r || *r > 100) return Usage(stderr), 2;
-        reps = static_cast<int>(*r);
-      } else {
-        sizes.clear();
-        for (const std::string& part : SplitOn(value, ',')) {
-          const auto n = ParseSize(part);
-          if (!n) return std::fprintf(stderr, "grid_bench: bad size \"%s\"\n", part.c_str()), 2;
-          sizes.push_back(*n);
-        }
-      }
-    } else if (a == "--help" || a == "-h") {
-      Usage(stdout);
-      return 0;
-    } else {
-      Usage(stderr);
-      return 2;
-    }
-  }
+  const auto data_option = [&data](const std::vector<std::string>& all, size_t* i) {
+    if (all[*i] != "--data" || *i + 1 >= all.size()) return false;
+    data = all[++*i];
+    return true;
+  };
+  if (const auto stop = bench::ParseOptions("grid_bench", args, &options, Usage, data_option)) return *stop;
+  const auto& [sizes, reps, keep] = options;
 
   std::error_code ec;
-  const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
-  if (ec || self.empty()) {
-    std::fprintf(stderr, "grid_bench: cannot find its own executable\n");
-    return 1;
-  }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quill-grid-XXXXXX";
-  if (!::mkdtemp(pattern.data())) {
-    std::fprintf(stderr, "grid_bench: cannot make a folder: %s\n", std::strerror(errno));
-    return 1;
-  }
-  const std::string scratch = pattern;
+  const auto found = bench::SelfExecutable("grid_bench");
+  if (!found) return 1;
+  const std::string self = *found;
+  const auto folder = bench::MakeTempFolder("grid_bench", "quill-grid");
+  if (!folder) return 1;
+  const std::string scratch = *folder;
   const std::string root = data.empty() ? scratch : fs::absolute(data).string();
   std::fprintf(stderr, "grid_bench: data in %s\n", root.c_str());
   const std::string load_before = LoadAverage();
