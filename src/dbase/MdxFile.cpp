@@ -2207,6 +2207,9 @@ class MdxFile::Impl {
   // ---- Checking a whole tree ------------------------------------------------------------------
 
   struct VerifyWalk {
+    VerifyWalk(const Tag* t, uint32_t max, std::vector<bool> blocks, std::vector<IndexEntry>* o)
+        : tag(t), max_recno(max), seen(std::move(blocks)), out(o) {}
+
     const Tag* tag;
     uint32_t max_recno;
     std::vector<bool> seen;       // blocks met so far, by block number
