@@ -5,6 +5,7 @@
 
 #include "dbase/DatabaseError.h"
 #include "store/CollectionTable.h"
+#include "store/DisplayFormats.h"
 #include "store/Windows1252.h"
 
 namespace app {
@@ -13,9 +14,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Until the date format settings arrive the grid shows the default format, month/day/year
-// without leading zeros.
-const QString kDateFormat = u"M/d/yy"_s;
 constexpr int kDefaultColumnWidth = 15;
 
 }  // namespace
@@ -31,7 +29,7 @@ std::vector<ViewerColumn> DefaultViewerColumns() {
 
 QString DisplayDate(int32_t jdn) {
   if (jdn == 0) return {};
-  return QDate::fromJulianDay(jdn).toString(kDateFormat);
+  return store::CurrentDateDisplay().FormatJulianDay(jdn);
 }
 
 CollectionModel::CollectionModel(QObject* parent)
@@ -217,12 +215,17 @@ void CollectionModel::ReadRow(uint32_t recno, CachedRow* row) const {
         cell = store::FromWindows1252(view.Text(i));
         break;
       default:
-        // Numbers with the decimals of their field (two for money, none for a quantity),
-        // whatever width the file gives them; a blank number stays blank. The money and
-        // number formats of the settings take over here once they exist.
-        cell = view.TrimmedView(i).empty()
-                   ? QString()
-                   : QString::number(view.Number(i), 'f', store::FieldByNumber(i + 1).decimals);
+        // Money and numbers by the Currency and Numeric Format settings, numbers with the
+        // decimals of their field, whatever width the file gives them; a blank number stays
+        // blank. The grid aligns them, so no padding here.
+        if (view.TrimmedView(i).empty()) {
+          cell.clear();
+        } else if (const store::FieldInfo& info = store::FieldByNumber(i + 1);
+                   info.kind == store::FieldKind::kMoney) {
+          cell = number_display_.Money(0, view.Number(i));
+        } else {
+          cell = number_display_.Number(0, info.decimals, view.Number(i));
+        }
         break;
     }
   }

@@ -20,6 +20,7 @@
 
 #include "dbase/DbfFile.h"
 #include "dbase/Table.h"
+#include "store/DisplayFormats.h"
 #include "store/FieldTable.h"
 
 namespace app {
@@ -34,7 +35,8 @@ struct ViewerColumn {
 // Every field in field-table order under its default title and width.
 std::vector<ViewerColumn> DefaultViewerColumns();
 
-// The text the grid shows for a date (a Julian day; 0 is no date).
+// The text the grid shows for a date (a Julian day; 0 is no date), in the program-wide date
+// format.
 QString DisplayDate(int32_t jdn);
 
 class CollectionModel : public QAbstractTableModel {
@@ -54,6 +56,9 @@ class CollectionModel : public QAbstractTableModel {
   // Columns equal to the current ones change nothing (the rows and the cursor's row stay).
   void SetColumns(std::vector<ViewerColumn> columns);
   const std::vector<ViewerColumn>& columns() const { return columns_; }
+
+  // How money and numbers read; rows already read keep their text until the next Reload.
+  void SetNumberDisplay(const store::NumberDisplay& display) { number_display_ = display; }
 
   // Fetches the record numbers in view again and forgets the rows read.
   void Reload();
@@ -105,6 +110,7 @@ class CollectionModel : public QAbstractTableModel {
   std::unique_ptr<dbase::DbfFile> reader_;
 
   std::vector<ViewerColumn> columns_;
+  store::NumberDisplay number_display_{1, 1, store::IntlValues{}};
   std::vector<uint32_t> rows_;
   int current_row_ = -1;
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +23,8 @@
 #include "app/THelpViewer.h"
 #include "app/TTipOfDay.h"
 #include "app/Tips.h"
+#include "store/DatabasePaths.h"
+#include "store/ProfileFile.h"
 
 namespace app {
 
@@ -70,11 +73,13 @@ TMain::TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWi
   setCentralWidget(central);
 
   DisableEndSearch();
+  ReadGlobalSettings();
+  ApplyDisplayFormats();
+  intl_ = store::IntlValues::FromLocale(QLocale::system());
+  ViewerGrid->collection()->SetNumberDisplay(CurrentNumberDisplay());
   if (browse_mode) ApplyBrowseMode();
   SetMenuLastFiles();
   DisplayCount();
-  // Until the settings keep the window's place and size, it starts at their default size.
-  resize(640, 480);
 }
 
 TMain::~TMain() {
@@ -316,6 +321,12 @@ void TMain::CreateMenus() {
     AddItem(MenuDateFormat, MenuDate[i], name.constData(), date_captions[i], none,
             [format](TMain& main) { main.DateFormat(format); });
   }
+  // The ticks are set from the settings (UpdateFormatTicks), never by a trigger alone.
+  for (QAction* item :
+       {MenuCurrencyUS, MenuCurrencyWindows, MenuNumericUS, MenuNumericWindows, MenuLeadingZeros}) {
+    item->setCheckable(true);
+  }
+  for (QAction* item : MenuDate) item->setCheckable(true);
 
   options->addSeparator();
   AddItem(options, MenuLabelFont, "MenuLabelFont", u"&Label Font"_s,
@@ -653,20 +664,57 @@ void TMain::EditList(PickList /*list*/) {
   // Does nothing yet: the list editor comes with list maintenance.
 }
 
-void TMain::CurrencyFormat(int /*format*/) {
-  // Does nothing yet: the currency formats come with the settings files.
+void TMain::CurrencyFormat(int format) {
+  // Takes effect the next time money is formatted; the grid reads its rows again after
+  // every command anyway.
+  settings_.misc.currency_format = format;
+  ViewerGrid->collection()->SetNumberDisplay(CurrentNumberDisplay());
+  UpdateFormatTicks();
 }
 
-void TMain::NumericFormat(int /*format*/) {
-  // Does nothing yet: the numeric formats come with the settings files.
+void TMain::NumericFormat(int format) {
+  settings_.misc.numeric_format = format;
+  ViewerGrid->collection()->SetNumberDisplay(CurrentNumberDisplay());
+  UpdateFormatTicks();
 }
 
 void TMain::LeadingZeros() {
-  // Does nothing yet: the date formats come with the settings files.
+  settings_.misc.date_leading_zeros = !settings_.misc.date_leading_zeros;
+  ApplyDisplayFormats();
+  if (MyTable() != nullptr) ViewerGrid->Refresh();
 }
 
-void TMain::DateFormat(int /*format*/) {
-  // Does nothing yet: the date formats come with the settings files.
+void TMain::DateFormat(int format) {
+  if (settings_.misc.date_format == format) {
+    // Already in force: only the tick the trigger flipped is put back.
+    UpdateFormatTicks();
+    return;
+  }
+  settings_.misc.date_format = format;
+  ApplyDisplayFormats();
+  if (MyTable() != nullptr) ViewerGrid->Refresh();
+}
+
+void TMain::ApplyDisplayFormats() {
+  store::CurrentDateDisplay().Set(settings_.misc.date_format, settings_.misc.date_leading_zeros);
+  UpdateFormatTicks();
+}
+
+void TMain::UpdateFormatTicks() {
+  const store::MiscSettings& misc = settings_.misc;
+  // A date format outside 1..12 ticks nothing.
+  for (size_t i = 0; i < MenuDate.size(); ++i) {
+    MenuDate[i]->setChecked(misc.date_format == static_cast<int>(i) + 1);
+  }
+  MenuLeadingZeros->setChecked(misc.date_leading_zeros);
+  MenuCurrencyUS->setChecked(misc.currency_format == 1);
+  MenuCurrencyWindows->setChecked(misc.currency_format == 2);
+  MenuNumericUS->setChecked(misc.numeric_format == 1);
+  MenuNumericWindows->setChecked(misc.numeric_format == 2);
+}
+
+store::NumberDisplay TMain::CurrentNumberDisplay() const {
+  return store::NumberDisplay(settings_.misc.numeric_format, settings_.misc.currency_format, intl_);
 }
 
 void TMain::ChooseFont(FontKind /*font*/) {
@@ -696,13 +744,13 @@ void TMain::ShowHelp(const QString& keyword) {
 }
 
 void TMain::ReviewTips() {
-  TTipOfDay tips(show_tips_, RandomTip(), this);
+  TTipOfDay tips(settings_.misc.show_tips, RandomTip(), this);
   tips.exec();
-  show_tips_ = tips.show_tips();
+  settings_.misc.show_tips = tips.show_tips();
 }
 
 void TMain::ShowStartupTip() {
-  if (show_tips_) ReviewTips();
+  if (settings_.misc.show_tips) ReviewTips();
 }
 
 // ---- store::Workspace
@@ -738,6 +786,53 @@ void TMain::SetMenuLastFiles() {
 
 void TMain::SetCaption(const QString& caption) { setWindowTitle(caption); }
 
+void TMain::SaveDatabaseSettings() {
+  if (settings_file_path().isEmpty()) return;
+  settings_.database.sort = sort_levels();
+  // Write failures are not reported: the settings stay in memory for this run.
+  settings_.WriteDatabase(store::FindCompanion(settings_file_path()));
+}
+
+void TMain::ReadDatabaseSettings() {
+  // A database without its own file takes the global file's sections of the same names.
+  settings_.ReadDatabase(store::FindCompanion(settings_file_path()), store::GlobalSettingsPath());
+  set_sort_levels(settings_.database.sort);
+}
+
+void TMain::ReadDefaultDatabaseSettings() {
+  settings_.ReadDatabase(QString(), store::GlobalSettingsPath());
+  set_sort_levels(settings_.database.sort);
+}
+
+// ---- Global settings
+
+void TMain::ReadGlobalSettings() {
+  settings_.ReadGlobal(store::ProfileFile(store::GlobalSettingsPath()), QDir::currentPath());
+  const store::MiscSettings& misc = settings_.misc;
+  move(misc.main_window_left, misc.main_window_top);
+  resize(misc.main_window_width, misc.main_window_height);
+  set_current_database_path(misc.last_database);
+  for (int slot = 1; slot <= store::LastFiles::kSlots; ++slot) {
+    last_files().set_slot(slot, misc.last_files[static_cast<size_t>(slot - 1)]);
+  }
+  set_sort_levels(settings_.database.sort);
+}
+
+void TMain::WriteGlobalSettings() {
+  store::MiscSettings& misc = settings_.misc;
+  const QRect frame = frameGeometry();
+  misc.main_window_left = frame.x();
+  misc.main_window_top = frame.y();
+  misc.main_window_width = width();
+  misc.main_window_height = height();
+  misc.last_database = current_database_path();
+  for (int slot = 1; slot <= store::LastFiles::kSlots; ++slot) {
+    misc.last_files[static_cast<size_t>(slot - 1)] = last_files().slot(slot);
+  }
+  store::ProfileFile file(store::GlobalSettingsPath());
+  settings_.WriteGlobal(file);
+}
+
 void TMain::TableOpened() {
   ViewerGrid->Attach(MyTable());
   MyNavigator->Attach(MyTable());
@@ -772,7 +867,9 @@ void TMain::showEvent(QShowEvent* event) {
 
 void TMain::closeEvent(QCloseEvent* event) {
   if (search_on()) DisableEndSearch();
-  // Writing the window's place and the settings files joins here with the settings.
+  // Global first, then the database's own file.
+  WriteGlobalSettings();
+  SaveDatabaseSettings();
   if (help_) help_->close();
   event->accept();
 }

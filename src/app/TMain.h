@@ -11,7 +11,9 @@
 #include "app/RecordNavigator.h"
 #include "store/DatabaseFiles.h"
 #include "store/Dialogs.h"
+#include "store/DisplayFormats.h"
 #include "store/LastFiles.h"
+#include "store/Settings.h"
 #include "store/Workspace.h"
 
 class QAction;
@@ -37,7 +39,8 @@ class TMain : public QMainWindow, public store::Workspace {
   enum class FontKind { kLabel, kEdit, kButton };
 
   // `data_folder` and `browse_mode` as the command line gave them; every message goes through
-  // `dialogs`, which must outlive the window.
+  // `dialogs`, which must outlive the window. The global settings (store::GlobalSettingsPath)
+  // are read here: the window's place and size, the formats, the last database and files.
   TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWidget* parent = nullptr);
   ~TMain() override;
 
@@ -46,8 +49,11 @@ class TMain : public QMainWindow, public store::Workspace {
   bool Start();
 
   // Whether the tip window opens when the program starts; changed by its check box.
-  bool show_tips() const { return show_tips_; }
-  void set_show_tips(bool on) { show_tips_ = on; }
+  bool show_tips() const { return settings_.misc.show_tips; }
+  void set_show_tips(bool on) { settings_.misc.show_tips = on; }
+
+  // Every option of the program as read from the settings files and changed since.
+  const store::Settings& settings() const { return settings_; }
 
   // Opens the help window at the page of `keyword` ("Input Window", "Search Window", ...).
   void ShowHelp(const QString& keyword);
@@ -102,6 +108,9 @@ class TMain : public QMainWindow, public store::Workspace {
   void DoFileSpecific() override;
   void SetMenuLastFiles() override;
   void SetCaption(const QString& caption) override;
+  void SaveDatabaseSettings() override;
+  void ReadDatabaseSettings() override;
+  void ReadDefaultDatabaseSettings() override;
 
  protected:
   void TableOpened() override;
@@ -140,12 +149,25 @@ class TMain : public QMainWindow, public store::Workspace {
   void ShowStartupTip();
   void ShowGridError(const QString& text);
 
+  // Start-up: the global settings into memory, the window placed by them, the last database
+  // and files taken over.
+  void ReadGlobalSettings();
+  // Close: the window's placement, the current database and the last files into the
+  // settings, then the global file written.
+  void WriteGlobalSettings();
+  // The date format in force and the ticks of the Date, Currency and Numeric menus, from the
+  // settings.
+  void ApplyDisplayFormats();
+  void UpdateFormatTicks();
+  store::NumberDisplay CurrentNumberDisplay() const;
+
   // Constant for the window's life.
   store::Dialogs& dialogs_;
   store::DatabaseFiles files_;
 
-  // Program-wide options kept here until the settings files hold them.
-  bool show_tips_ = true;
+  store::Settings settings_;
+  // The system's decimal point, thousands separator and decimals, read once at start-up.
+  store::IntlValues intl_;
 
   // Start-up steps that happen once.
   bool shown_once_ = false;

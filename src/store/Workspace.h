@@ -97,8 +97,8 @@ class Workspace {
   virtual void SetMenuLastFiles() = 0;
   virtual void SetCaption(const QString& caption) = 0;
 
-  // ---- Companion files of the database being left or entered. The database settings file
-  // and the pick lists arrive with their own features; until then these do nothing.
+  // ---- Companion files of the database being left or entered. The main window keeps the
+  // settings; the pick lists arrive with list maintenance and do nothing until then.
   //
   // Writes the current settings to settings_file_path().
   virtual void SaveDatabaseSettings() {}

@@ -26,6 +26,7 @@
 #include "dbase/Value.h"
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
+#include "store/ProfileFile.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
@@ -47,6 +48,11 @@ struct Coin {
 
 class MainWindowTest : public ::testing::Test {
  protected:
+  // Each test keeps its global settings file in its own folder.
+  MainWindowTest() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome())); }
+  QString ConfigHome() const { return QString::fromStdString(dir_.path()) + u"/config"_s; }
+  QString GlobalIni() const { return ConfigHome() + u"/quillbury/VOVIVUZ.INI"_s; }
+
   QString Home() const { return QString::fromStdString(dir_.path()) + u"/home"_s; }
   QString Master() const { return Home() + u"/MASTER.DBF"_s; }
   QString Other() const { return QString::fromStdString(dir_.File("OTHER.DBF")); }
@@ -367,6 +373,9 @@ TEST_F(MainWindowTest, TheGridShowsTheRecordsInTagOrderWithoutTheDeletedOnes) {
     ASSERT_TRUE(table->GotoBookmark(4));  // Chile
     table->Delete();
   }
+  // The collection's settings ask for no sort order, so it opens in record order.
+  store::ProfileFile ini(Home() + u"/MASTER.INI"_s);
+  ASSERT_TRUE(ini.WriteInt(u"Sort Order", u"Primary Sort", 0));
   TMain& window = Start();
   // Natural order until the table is reopened in the tag.
   EXPECT_EQ(Column(), (QStringList{u"Peru"_s, u"Austria"_s, u"Réunion"_s, u"Denmark"_s}));
@@ -626,6 +635,142 @@ TEST_F(MainWindowTest, TheTipWindowOpensAtStartAndItsCheckBoxDecidesNextTime) {
   Item("MenuTips")->trigger();
   EXPECT_TRUE(reviewed);
   EXPECT_TRUE(window.show_tips());
+}
+
+// ---- Settings
+
+TEST_F(MainWindowTest, ClosingKeepsTheSettingsAndTheNextStartReopensTheLastDatabaseInItsOrder) {
+  MakeCollection(Master(), {"Peru", "Austria"});
+  MakeCollection(Other(), {"Chile", "Austria", "Brazil"});
+  const QString other_ini = QString::fromStdString(dir_.File("OTHER.INI"));
+  {
+    store::ProfileFile ini(other_ini);
+    ASSERT_TRUE(ini.WriteInt(u"Sort Order", u"Primary Sort", 1));  // by country
+  }
+  const QString master_ini = Home() + u"/MASTER.INI"_s;
+  ASSERT_FALSE(QFile::exists(master_ini));
+
+  TMain& first = Start();
+  EXPECT_EQ(Column(), (QStringList{u"Peru"_s, u"Austria"_s}));
+  dialogs_.QueueFileName(Other());
+  Item("MenuOpen")->trigger();
+  EXPECT_EQ(Column(), (QStringList{u"Austria"_s, u"Brazil"_s, u"Chile"_s}));
+  // The database left keeps its settings in a file of its own.
+  ASSERT_TRUE(QFile::exists(master_ini));
+  first.resize(700, 520);
+  first.close();
+
+  const store::ProfileFile global(GlobalIni());
+  EXPECT_EQ(global.ReadString(u"Misc", u"Last Database", {}, 250), Other());
+  EXPECT_EQ(global.ReadString(u"Misc", u"Last File 1", {}, 250), Master());
+  EXPECT_EQ(global.ReadString(u"Misc", u"Last File 2", u"?"_s, 250), QString());
+  EXPECT_EQ(global.ReadInt(u"Misc", u"Main Window Width", 0), 700);
+  EXPECT_EQ(global.ReadInt(u"Misc", u"Main Window Height", 0), 520);
+  EXPECT_FALSE(global.ReadYesNo(u"Misc", u"Show Tips", true));
+  EXPECT_FALSE(global.HasSection(u"Sort Order")) << "database sections stay out of it";
+
+  const store::ProfileFile master(master_ini);
+  for (const char16_t* section : {u"Field Names", u"Sort Order", u"Grid Font", u"Reports"}) {
+    EXPECT_TRUE(master.HasSection(section)) << QString::fromUtf16(section).toStdString();
+  }
+  EXPECT_EQ(master.ReadInt(u"Sort Order", u"Primary Sort", -1), 12);
+  EXPECT_EQ(store::ProfileFile(other_ini).ReadInt(u"Sort Order", u"Primary Sort", -1), 1);
+
+  TMain& second = Start();
+  EXPECT_EQ(second.windowTitle(), u"Quillbury Coins 97 (OTHER)"_s);
+  EXPECT_EQ(Column(), (QStringList{u"Austria"_s, u"Brazil"_s, u"Chile"_s}));
+  EXPECT_EQ(second.sort_levels(), (store::SortLevels{1, 0, 0, 0}));
+  EXPECT_EQ(Item("MenuLastFile1")->text(), u"&1   "_s + Master());
+  EXPECT_FALSE(Item("MenuLastFile2")->isVisible());
+  EXPECT_EQ(second.width(), 700);
+  EXPECT_EQ(second.height(), 520);
+}
+
+TEST_F(MainWindowTest, ADatabaseWithoutItsOwnSettingsTakesTheGlobalSortOrder) {
+  MakeCollection(Master(), {"Peru", "Austria", "Chile"});
+  {
+    store::ProfileFile global(GlobalIni());
+    ASSERT_TRUE(global.WriteInt(u"Sort Order", u"Primary Sort", 1));
+  }
+  TMain& window = Start();
+  EXPECT_EQ(window.sort_levels(), (store::SortLevels{1, 0, 0, 0}));
+  EXPECT_EQ(Column(), (QStringList{u"Austria"_s, u"Chile"_s, u"Peru"_s}));
+}
+
+TEST_F(MainWindowTest, ADateFormatItemShowsTheGridsDatesThatWayAndMovesTheTick) {
+  struct Case {
+    int format;
+    bool leading_zeros;
+    QString shown;
+  };
+  const Case cases[] = {
+      {11, false, u"5-3-1997"_s}, {11, true, u"05-03-1997"_s}, {4, false, u"5/3/97"_s},
+      {9, true, u"03.05.1997"_s}, {3, false, u"3.5.97"_s},     {12, false, u"5.3.1997"_s},
+  };
+  MakeCoins(Master(), {{"Peru", "1234.5", dbase::JulianDay(1997, 3, 5), "3"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    Start();
+    EXPECT_TRUE(Item("MenuDate1")->isChecked());
+    EXPECT_FALSE(Item("MenuLeadingZeros")->isChecked());
+    if (c.leading_zeros) Item("MenuLeadingZeros")->trigger();
+    EXPECT_EQ(Item("MenuLeadingZeros")->isChecked(), c.leading_zeros);
+    Item(("MenuDate" + std::to_string(c.format)).c_str())->trigger();
+    EXPECT_EQ(Grid()->model()->index(0, 10).data().toString(), c.shown);
+    for (int format = 1; format <= 12; ++format) {
+      EXPECT_EQ(Item(("MenuDate" + std::to_string(format)).c_str())->isChecked(),
+                format == c.format)
+          << format;
+    }
+    // Choosing it again leaves it chosen.
+    Item(("MenuDate" + std::to_string(c.format)).c_str())->trigger();
+    EXPECT_TRUE(Item(("MenuDate" + std::to_string(c.format)).c_str())->isChecked());
+    EXPECT_EQ(Grid()->model()->index(0, 10).data().toString(), c.shown);
+    EXPECT_EQ(window_->settings().misc.date_format, c.format);
+    // Not closed: the next case starts from the default format again.
+    window_.reset();
+  }
+}
+
+TEST_F(MainWindowTest, TheChosenFormatsAreKeptForTheNextStart) {
+  MakeCoins(Master(), {{"Peru", "1234.5", dbase::JulianDay(1997, 3, 5), "3"}});
+  Start();
+  Item("MenuDate11")->trigger();
+  Item("MenuCurrencyWindows")->trigger();
+  Item("MenuNumericWindows")->trigger();
+  window_->close();
+  Start();
+  EXPECT_TRUE(Item("MenuDate11")->isChecked());
+  EXPECT_FALSE(Item("MenuDate1")->isChecked());
+  EXPECT_TRUE(Item("MenuCurrencyWindows")->isChecked());
+  EXPECT_TRUE(Item("MenuNumericWindows")->isChecked());
+  EXPECT_EQ(Grid()->model()->index(0, 10).data().toString(), u"5-3-1997"_s);
+}
+
+TEST_F(MainWindowTest, CurrencyAndNumericItemsTickOnlyTheChosenOne) {
+  struct Case {
+    const char* chosen;
+    const char* other;
+  };
+  const Case cases[] = {{"MenuCurrencyWindows", "MenuCurrencyUS"},
+                        {"MenuCurrencyUS", "MenuCurrencyWindows"},
+                        {"MenuNumericWindows", "MenuNumericUS"},
+                        {"MenuNumericUS", "MenuNumericWindows"}};
+  MakeCoins(Master(), {{"Peru", "1234567.5", 0, "1234"}});
+  Start();
+  EXPECT_TRUE(Item("MenuCurrencyUS")->isChecked());
+  EXPECT_TRUE(Item("MenuNumericUS")->isChecked());
+  // U.S. settings group money and numbers with commas.
+  EXPECT_EQ(Grid()->model()->index(0, 5).data().toString(), u"1,234,567.50"_s);
+  EXPECT_EQ(Grid()->model()->index(0, 12).data().toString(), u"1,234"_s);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    for (int twice = 0; twice < 2; ++twice) {
+      Item(c.chosen)->trigger();
+      EXPECT_TRUE(Item(c.chosen)->isChecked());
+      EXPECT_FALSE(Item(c.other)->isChecked());
+    }
+  }
 }
 
 }  // namespace
