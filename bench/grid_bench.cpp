@@ -504,6 +504,9 @@ int main(int argc, char** argv) {
   const auto folder = bench::MakeTempFolder("grid_bench", "quill-grid");
   if (!folder) return 1;
   const std::string scratch = *folder;
+  // The workers are the program itself: their settings go to the scratch folder, never to the
+  // user's own.
+  ::setenv("XDG_CONFIG_HOME", (scratch + "/config").c_str(), 1);
   const std::string root = data.empty() ? scratch : fs::absolute(data).string();
   std::fprintf(stderr, "grid_bench: data in %s\n", root.c_str());
   const std::string load_before = LoadAverage();
