@@ -7,28 +7,16 @@
 #include <filesystem>
 
 #include "support/ScriptedDialogs.h"  // prints QStrings
+#include "support/QtFiles.h"
 #include "support/TempDir.h"
 
 namespace store {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-QString InTemp(const testing_support::TempDir& dir, const char* name) {
-  return QString::fromStdString(dir.File(name));
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-QByteArray ReadBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
+using testing_support::InTemp;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
 
 // As text, so a failing comparison shows lines rather than bytes.
 QString ReadText(const QString& path) { return QString::fromUtf8(ReadBytes(path)); }

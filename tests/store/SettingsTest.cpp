@@ -6,22 +6,16 @@
 #include <QFile>
 
 #include "support/ScriptedDialogs.h"  // prints QStrings
+#include "support/QtFiles.h"
 #include "support/TempDir.h"
 
 namespace store {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-QString InTemp(const testing_support::TempDir& dir, const char* name) {
-  return QString::fromStdString(dir.File(name));
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
+using testing_support::InTemp;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
 
 QStringList LinesOf(const QString& path) {
   QFile file(path);
