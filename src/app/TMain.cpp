@@ -4,16 +4,15 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <functional>
 
 #include "app/CoinGrid.h"
@@ -23,6 +22,7 @@
 #include "app/THelpViewer.h"
 #include "app/TTipOfDay.h"
 #include "app/Tips.h"
+#include "app/ViewerColumns.h"
 #include "store/DatabasePaths.h"
 #include "store/ProfileFile.h"
 
@@ -51,6 +51,23 @@ QFrame* Bevel(const char* name, QWidget* parent) {
   return bevel;
 }
 
+// The window sizes of the Screen Size menu, in its order, with their heights and the scale
+// factor of each.
+struct WindowSize {
+  int width;
+  int height;
+  double scale;
+};
+constexpr std::array<WindowSize, 4> kWindowSizes{
+    {{640, 480, 1.0}, {800, 600, 1.25}, {1024, 768, 1.6}, {1280, 1024, 2.0}}};
+
+const WindowSize* FindWindowSize(int width) {
+  for (const WindowSize& size : kWindowSizes) {
+    if (size.width == width) return &size;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TMain::TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWidget* parent)
@@ -63,14 +80,15 @@ TMain::TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWi
   setWindowTitle(kProgramTitle);
 
   CreateMenus();
+  // Every control sits where the design puts it in the client area; the resize handler keeps
+  // the viewer filling it.
+  ClientArea = new QWidget(this);
+  ClientArea->setObjectName(u"ClientArea"_s);
+  setCentralWidget(ClientArea);
   CreateSpeedButtons();
-  auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
-  layout->setContentsMargins(4, 4, 4, 4);
-  layout->setSpacing(4);
-  layout->addWidget(CreateLetteredButtons());
-  layout->addWidget(CreateViewer(), 1);
-  setCentralWidget(central);
+  CreateLetteredButtons();
+  CreateViewer();
+  ClientArea->installEventFilter(this);
 
   DisableEndSearch();
   ReadGlobalSettings();
@@ -78,6 +96,7 @@ TMain::TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWi
   intl_ = store::IntlValues::FromLocale(QLocale::system());
   ViewerGrid->collection()->SetNumberDisplay(CurrentNumberDisplay());
   if (browse_mode) ApplyBrowseMode();
+  SetButtonBar();
   SetMenuLastFiles();
   DisplayCount();
 }
@@ -88,6 +107,15 @@ TMain::~TMain() {
 }
 
 bool TMain::Start() {
+  // The window size from the settings holds only on a screen that large.
+  const WindowSize* size = FindWindowSize(settings_.misc.window_size);
+  const QSize screen = ScreenSizeNow();
+  if (size == nullptr || screen.width() < size->width || screen.height() < size->height) {
+    size = &kWindowSizes[0];
+  }
+  settings_.misc.window_size = size->width;
+  scale_factor_ = size->scale;
+  UpdateSizeTicks();
   try {
     if (!files_.StartupOpen()) return false;
   } catch (...) {
@@ -124,7 +152,7 @@ QAction* TMain::AddItem(QMenu* menu, QAction*& member, const char* name, const Q
 template <typename Worker>
 QPushButton* TMain::AddLetteredButton(QPushButton*& member, const char* name,
                                       const QString& caption, Worker worker) {
-  member = new QPushButton(caption, this);
+  member = new QPushButton(caption, ClientArea);
   member->setObjectName(QString::fromLatin1(name));
   member->setMinimumSize(69, 33);
   member->setAutoDefault(false);
@@ -145,7 +173,6 @@ QToolButton* TMain::AddSpeedButton(QToolButton*& member, const char* name, const
   member->setAutoRaise(true);
   member->setFocusPolicy(Qt::NoFocus);
   connect(member, &QToolButton::clicked, this, [this, worker] { RunCommand(worker); });
-  SpeedPanel->addWidget(member);
   return member;
 }
 
@@ -233,6 +260,7 @@ void TMain::CreateMenus() {
     AddItem(MenuScreenSize, MenuSize[i], sizes[i].name, sizes[i].caption,
             QKeySequence(Qt::SHIFT | sizes[i].key),
             [width](TMain& main) { main.ScreenSize(width); });
+    MenuSize[i]->setCheckable(true);
   }
 
   MenuAccess = options->addMenu(u"&Screen Access"_s);
@@ -243,6 +271,9 @@ void TMain::CreateMenus() {
           QKeySequence(Qt::CTRL | Qt::Key_F2), [](TMain& main) { main.ScreenAccess(2); });
   AddItem(MenuAccess, MenuNoButtons, "MenuNoButtons", u"&None"_s,
           QKeySequence(Qt::CTRL | Qt::Key_F3), [](TMain& main) { main.ScreenAccess(3); });
+  for (QAction* item : {MenuSpeedButtons, MenuLetteredButtons, MenuNoButtons}) {
+    item->setCheckable(true);
+  }
 
   MenuColor = options->addMenu(u"&Color"_s);
   MenuColor->setObjectName(u"MenuColor"_s);
@@ -354,18 +385,15 @@ void TMain::CreateMenus() {
 }
 
 void TMain::CreateSpeedButtons() {
-  SpeedPanel = addToolBar(u"Speed Buttons"_s);
+  SpeedPanel = new QFrame(ClientArea);
   SpeedPanel->setObjectName(u"SpeedPanel"_s);
-  SpeedPanel->setMovable(false);
-  SpeedPanel->setFloatable(false);
-  SpeedPanel->setIconSize(QSize(20, 20));
-  SpeedPanel->toggleViewAction()->setEnabled(false);
+  SpeedPanel->setFrameShape(QFrame::Panel);
+  SpeedPanel->setFrameShadow(QFrame::Raised);
   setContextMenuPolicy(Qt::NoContextMenu);
 
   AddSpeedButton(NewSpeed, "NewSpeed", u"New Database"_s, "document-new", "new", &TMain::DoNew);
   AddSpeedButton(OpenSpeed, "OpenSpeed", u"Open Database"_s, "document-open", "open",
                  &TMain::DoOpen);
-  SpeedPanel->addSeparator();
   AddSpeedButton(AddSpeed, "AddSpeed", u"Add Record"_s, "list-add", "add", &TMain::DoAdd);
   AddSpeedButton(EditSpeed, "EditSpeed", u"Edit Record"_s, "document-edit", "edit", &TMain::DoEdit);
   AddSpeedButton(CopySpeed, "CopySpeed", u"Copy Record"_s, "edit-copy", "copy", &TMain::DoCopy);
@@ -375,7 +403,6 @@ void TMain::CreateSpeedButtons() {
                  &TMain::DoImport);
   AddSpeedButton(ExportSpeed, "ExportSpeed", u"Export Records"_s, "document-export", "export",
                  &TMain::DoExport);
-  SpeedPanel->addSeparator();
   AddSpeedButton(SearchSpeed, "SearchSpeed", u"Search Records"_s, "system-search", "search",
                  &TMain::DoSearch);
   AddSpeedButton(EndSearchSpeed, "EndSearchSpeed", u"End Search"_s, "edit-clear", "end-search",
@@ -392,30 +419,47 @@ void TMain::CreateSpeedButtons() {
                  [](TMain& main) { main.WindowColor(ColorGroup::kAll); });
   AddSpeedButton(SpeedSetOrder, "SpeedSetOrder", u"Set Sorting Order"_s, "view-sort-ascending",
                  "sort-order", &TMain::DoSortOrder);
-  SpeedPanel->addSeparator();
   AddSpeedButton(HelpSpeed, "HelpSpeed", u"Help"_s, "help-contents", "help", &TMain::DoHelp);
+
+  // The wider steps (at 52, 200 and 396) part the groups: files, records, finding and
+  // viewing, help.
+  const std::array<std::pair<QToolButton*, int>, 17> lefts{{
+      {NewSpeed, 0},
+      {OpenSpeed, 24},
+      {AddSpeed, 52},
+      {EditSpeed, 76},
+      {CopySpeed, 100},
+      {DeleteSpeed, 124},
+      {ImportSpeed, 148},
+      {ExportSpeed, 172},
+      {SearchSpeed, 200},
+      {EndSearchSpeed, 224},
+      {LocateSpeed, 248},
+      {LocateNextSpeed, 272},
+      {ReportSpeed, 296},
+      {ViewerSpeed, 320},
+      {ColorSpeed, 344},
+      {SpeedSetOrder, 368},
+      {HelpSpeed, 396},
+  }};
+  for (const auto& [button, left] : lefts) {
+    button->setIconSize(QSize(20, 20));
+    button->setGeometry(left + 3, 3, 25, 25);
+  }
 }
 
-QWidget* TMain::CreateLetteredButtons() {
-  auto* row = new QWidget(this);
-  row->setObjectName(u"LetteredButtons"_s);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-
+void TMain::CreateLetteredButtons() {
   // Two rows of buttons in four raised groups: the record commands, searching, the views
-  // of the data, and help and exit.
-  const auto group = [&](const char* name, std::initializer_list<QPushButton*> top,
-                         std::initializer_list<QPushButton*> bottom) {
-    QFrame* bevel = Bevel(name, row);
-    auto* grid = new QGridLayout(bevel);
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->setSpacing(3);
-    int column = 0;
-    for (QPushButton* button : top) grid->addWidget(button, 0, column++);
-    column = 0;
-    for (QPushButton* button : bottom) grid->addWidget(button, 1, column++);
-    layout->addWidget(bevel);
-  };
+  // of the data, and help and exit. The bevels come first so the buttons lie above them.
+  Bevel1 = Bevel("Bevel1", ClientArea);
+  Bevel1->setGeometry(4, 4, 149, 77);
+  Bevel3 = Bevel("Bevel3", ClientArea);
+  Bevel3->setGeometry(156, 4, 77, 77);
+  Bevel2 = Bevel("Bevel2", ClientArea);
+  Bevel2->setGeometry(236, 4, 77, 77);
+  Bevel4 = Bevel("Bevel4", ClientArea);
+  Bevel4->setGeometry(316, 4, 77, 77);
+
   AddLetteredButton(AddButton, "AddButton", u"&Add"_s, &TMain::DoAdd);
   AddLetteredButton(EditButton, "EditButton", u"&Edit"_s, &TMain::DoEdit);
   AddLetteredButton(CopyButton, "CopyButton", u"&Copy"_s, &TMain::DoCopy);
@@ -426,74 +470,129 @@ QWidget* TMain::CreateLetteredButtons() {
   AddLetteredButton(ViewerButton, "ViewerButton", u"&Viewer"_s, &TMain::DoViewer);
   AddLetteredButton(HelpButton, "HelpButton", u"He&lp"_s, &TMain::DoHelp);
   AddLetteredButton(ButtonExit, "ButtonExit", u"E&xit"_s, &TMain::DoExit);
-  group("Bevel1", {AddButton, CopyButton}, {EditButton, DeleteButton});
-  group("Bevel3", {SearchButton}, {EndSearchButton});
-  group("Bevel2", {ReportButton}, {ViewerButton});
-  group("Bevel4", {HelpButton}, {ButtonExit});
-  layout->addStretch(1);
+  const std::array<std::pair<QPushButton*, QPoint>, 10> places{{
+      {AddButton, {8, 8}},
+      {EditButton, {8, 44}},
+      {CopyButton, {80, 8}},
+      {DeleteButton, {80, 44}},
+      {SearchButton, {160, 8}},
+      {EndSearchButton, {160, 44}},
+      {ReportButton, {240, 8}},
+      {ViewerButton, {240, 44}},
+      {HelpButton, {320, 8}},
+      {ButtonExit, {320, 44}},
+  }};
+  for (const auto& [button, place] : places) button->setGeometry(QRect(place, QSize(69, 33)));
 
-  NavigatorLabel = new QLabel(u"Navigation Controls"_s, row);
+  NavigatorLabel = new QLabel(u"Navigation Controls"_s, ClientArea);
   NavigatorLabel->setObjectName(u"NavigatorLabel"_s);
   NavigatorLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  MyNavigator = new RecordNavigator(browse_mode(), row);
+  MyNavigator = new RecordNavigator(browse_mode(), ClientArea);
   MyNavigator->setObjectName(u"MyNavigator"_s);
   connect(MyNavigator, &RecordNavigator::Clicked, this, [this](RecordNavigator::Button button) {
     RunCommand([button](TMain& main) { main.MyNavigatorClick(button); });
   });
-  auto* navigation = new QVBoxLayout;
-  navigation->addStretch(1);
-  navigation->addWidget(NavigatorLabel);
-  navigation->addWidget(MyNavigator, 0, Qt::AlignHCenter);
-  navigation->addStretch(1);
-  layout->addLayout(navigation);
-  return row;
 }
 
-QWidget* TMain::CreateViewer() {
-  QFrame* bevel = Bevel("ViewerBevel", this);
-  bevel->setFrameShadow(QFrame::Sunken);
+void TMain::CreateViewer() {
+  ViewerBevel = Bevel("ViewerBevel", ClientArea);
+  ViewerBevel->setFrameShadow(QFrame::Sunken);
+  ViewerBevel->lower();
 
-  ViewerLabel = BoldLabel(u"Coin Viewer"_s, "ViewerLabel", bevel);
+  ViewerLabel = BoldLabel(u"Coin Viewer"_s, "ViewerLabel", ClientArea);
   QFont title = ViewerLabel->font();
   title.setPointSizeF(title.pointSizeF() * 1.25);
   ViewerLabel->setFont(title);
   ViewerLabel->setAlignment(Qt::AlignCenter);
 
-  SearchOnLabel = BoldLabel(u"SEARCH ON"_s, "SearchOnLabel", bevel);
-  SearchOnLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  SearchOnLabel = BoldLabel(u"SEARCH ON"_s, "SearchOnLabel", ClientArea);
   QPalette alert = SearchOnLabel->palette();
   alert.setColor(QPalette::WindowText, Qt::darkRed);
   SearchOnLabel->setPalette(alert);
+  SearchOnLabel->hide();
 
-  CountLabel = BoldLabel(QString(), "CountLabel", bevel);
-  Count2Label = new QLabel(u"Coins"_s, bevel);
+  CountLabel = BoldLabel(QString(), "CountLabel", ClientArea);
+  Count2Label = new QLabel(u"Coins"_s, ClientArea);
   Count2Label->setObjectName(u"Count2Label"_s);
-  auto* count = new QVBoxLayout;
-  count->setSpacing(0);
-  count->addWidget(CountLabel);
-  count->addWidget(Count2Label);
 
-  // Three equal columns keep the title centred over the grid whatever the side texts say.
-  auto* heading = new QGridLayout;
-  heading->addLayout(count, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-  heading->addWidget(ViewerLabel, 0, 1, Qt::AlignCenter);
-  heading->addWidget(SearchOnLabel, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
-  heading->setColumnStretch(0, 1);
-  heading->setColumnStretch(1, 1);
-  heading->setColumnStretch(2, 1);
-
-  ViewerGrid = new CoinGrid(bevel);
+  ViewerGrid = new CoinGrid(ClientArea);
   ViewerGrid->setObjectName(u"ViewerGrid"_s);
   ViewerGrid->SetColumns(DefaultViewerColumns());
   connect(ViewerGrid, &CoinGrid::EditRequested, this, [this] { RunCommand(&TMain::DoEdit); });
   connect(ViewerGrid, &CoinGrid::Failed, this, &TMain::ShowGridError, Qt::QueuedConnection);
+}
 
-  auto* layout = new QVBoxLayout(bevel);
-  layout->setContentsMargins(4, 2, 4, 4);
-  layout->setSpacing(2);
-  layout->addLayout(heading);
-  layout->addWidget(ViewerGrid, 1);
-  return bevel;
+int TMain::ButtonBarMode() const {
+  const int mode = settings_.misc.button_bar;
+  return mode >= 1 && mode <= 3 ? mode : 1;
+}
+
+bool TMain::LetteredButtonEnabled(const QPushButton* button) const {
+  if (ButtonBarMode() != 2) return false;
+  if (button == EndSearchButton) return search_on();
+  if (browse_mode()) {
+    for (const QPushButton* changing : {AddButton, CopyButton, DeleteButton, ViewerButton}) {
+      if (button == changing) return false;
+    }
+  }
+  return true;
+}
+
+void TMain::SetButtonBar() {
+  const int mode = ButtonBarMode();
+  const bool lettered = mode == 2;
+  for (QPushButton* button :
+       {AddButton, EditButton, CopyButton, DeleteButton, SearchButton, EndSearchButton,
+        ReportButton, ViewerButton, HelpButton, ButtonExit}) {
+    button->setEnabled(LetteredButtonEnabled(button));
+    button->setVisible(lettered);
+  }
+  for (QFrame* bevel : {Bevel1, Bevel2, Bevel3, Bevel4}) bevel->setVisible(lettered);
+  SpeedPanel->setVisible(mode == 1);
+  SpeedPanel->setEnabled(mode == 1);
+  NavigatorLabel->setVisible(lettered);
+  MenuSpeedButtons->setChecked(mode == 1);
+  MenuLetteredButtons->setChecked(mode == 2);
+  MenuNoButtons->setChecked(mode == 3);
+  PlaceControls();
+}
+
+void TMain::PlaceControls() {
+  const int cw = ClientArea->width();
+  const int ch = ClientArea->height();
+  // Per mode: navigator left, top, width; SEARCH ON top; count tops; bevel top and the
+  // height it leaves at the bottom; title top; grid top and the height it leaves.
+  struct Place {
+    int nav_left, nav_top, nav_width;
+    int search_top, count_top, count2_top;
+    int bevel_top, bevel_less;
+    int title_top;
+    int grid_top, grid_less;
+  };
+  static constexpr std::array<Place, 3> kPlaces{{
+      {424, 3, 241, 44, 38, 52, 34, 37, 38, 70, 77},
+      {400, 47, 221, 96, 90, 105, 86, 89, 90, 122, 129},
+      {0, 8, 201, 14, 8, 23, 4, 7, 8, 40, 47},
+  }};
+  const int mode = ButtonBarMode();
+  const Place& p = kPlaces[static_cast<size_t>(mode - 1)];
+  const int nav_left = mode == 3 ? cw - 207 : p.nav_left;
+  MyNavigator->setGeometry(nav_left, p.nav_top, p.nav_width, MyNavigator->sizeHint().height());
+  NavigatorLabel->setGeometry(400, 20, 221, NavigatorLabel->sizeHint().height());
+  SpeedPanel->setGeometry(0, 0, cw, 31);
+  SearchOnLabel->setGeometry(90, p.search_top, SearchOnLabel->sizeHint().width(),
+                             SearchOnLabel->sizeHint().height());
+  CountLabel->setGeometry(12, p.count_top, 70, CountLabel->sizeHint().height());
+  Count2Label->setGeometry(12, p.count2_top, 70, Count2Label->sizeHint().height());
+  ViewerBevel->setGeometry(3, p.bevel_top, cw - 6, ch - p.bevel_less);
+  const QSize title = ViewerLabel->sizeHint();
+  ViewerLabel->setGeometry((cw - title.width()) / 2, p.title_top, title.width(), title.height());
+  ViewerGrid->setGeometry(7, p.grid_top, cw - 14, ch - p.grid_less);
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ClientArea && event->type() == QEvent::Resize) PlaceControls();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TMain::ApplyBrowseMode() {
@@ -640,12 +739,43 @@ void TMain::DoSortOrder() {
   // Does nothing yet: the sort order window comes with sorting.
 }
 
-void TMain::ScreenSize(int /*width*/) {
-  // Does nothing yet: screen sizes come with the screen layout.
+void TMain::ScreenSize(int width) {
+  const WindowSize* size = FindWindowSize(width);
+  if (size == nullptr || width == settings_.misc.window_size) {
+    // Only the tick the trigger flipped is put back.
+    UpdateSizeTicks();
+    return;
+  }
+  const QSize screen = ScreenSizeNow();
+  if (width != 640 && (screen.width() < size->width || screen.height() < size->height)) {
+    dialogs_.ShowMessage(
+        u"Error"_s,
+        u"Your current screen resolution does not support %1 x %2 pixels."_s.arg(size->width)
+            .arg(size->height),
+        store::MessageIcon::kError);
+    UpdateSizeTicks();
+    return;
+  }
+  settings_.misc.window_size = size->width;
+  scale_factor_ = size->scale;
+  UpdateSizeTicks();
 }
 
-void TMain::ScreenAccess(int /*mode*/) {
-  // Does nothing yet: the screen access modes come with the screen layout.
+QSize TMain::ScreenSizeNow() const {
+  if (screen_size_.isValid()) return screen_size_;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  return primary != nullptr ? primary->size() : QSize(640, 480);
+}
+
+void TMain::UpdateSizeTicks() {
+  for (size_t i = 0; i < MenuSize.size(); ++i) {
+    MenuSize[i]->setChecked(kWindowSizes[i].width == settings_.misc.window_size);
+  }
+}
+
+void TMain::ScreenAccess(int mode) {
+  settings_.misc.button_bar = mode;
+  SetButtonBar();
 }
 
 void TMain::WindowColor(ColorGroup /*group*/) {
@@ -756,9 +886,9 @@ void TMain::ShowStartupTip() {
 // ---- store::Workspace
 
 void TMain::SetViewerOptions() {
-  // The viewer configuration (which fields, their order, widths and titles, the grid's
-  // fonts and colours) comes later; until then every field shows under its default title.
-  ViewerGrid->SetColumns(DefaultViewerColumns());
+  // The columns by the viewer configuration; the grid's fonts and colours join them with
+  // their settings.
+  ViewerGrid->SetColumns(ChooseViewerColumns(settings_.database.fields));
   ViewerGrid->Refresh();
 }
 
@@ -844,7 +974,7 @@ void TMain::TableClosing() {
 }
 
 void TMain::SearchStateChanged(bool on) {
-  EndSearchButton->setEnabled(on);
+  EndSearchButton->setEnabled(on && ButtonBarMode() == 2);
   MenuEndSearch->setEnabled(on);
   EndSearchSpeed->setEnabled(on);
   SearchOnLabel->setVisible(on);

@@ -17,10 +17,10 @@
 #include "store/Workspace.h"
 
 class QAction;
+class QFrame;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QToolBar;
 class QToolButton;
 
 namespace app {
@@ -54,6 +54,13 @@ class TMain : public QMainWindow, public store::Workspace {
 
   // Every option of the program as read from the settings files and changed since.
   const store::Settings& settings() const { return settings_; }
+
+  // The scale factor of the secondary windows: 1.0, 1.25, 1.6 or 2.0 for the window sizes
+  // 640, 800, 1024 and 1280.
+  double scale_factor() const { return scale_factor_; }
+  // The screen the window sizes are checked against; the primary screen unless set (tests set
+  // it before Start).
+  void set_screen_size(QSize size) { screen_size_ = size; }
 
   // Opens the help window at the page of `keyword` ("Input Window", "Search Window", ...).
   void ShowHelp(const QString& keyword);
@@ -118,6 +125,7 @@ class TMain : public QMainWindow, public store::Workspace {
   void SearchStateChanged(bool on) override;
 
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -141,9 +149,21 @@ class TMain : public QMainWindow, public store::Workspace {
 
   void CreateMenus();
   void CreateSpeedButtons();
-  QWidget* CreateLetteredButtons();
-  QWidget* CreateViewer();
+  void CreateLetteredButtons();
+  void CreateViewer();
   void ApplyBrowseMode();
+
+  // Shows the controls of the screen access mode in the settings, enables them and ticks its
+  // menu item, then places everything.
+  void SetButtonBar();
+  // Places the controls for the mode and the client area's size; also on every resize.
+  void PlaceControls();
+  int ButtonBarMode() const;
+  // Whether a lettered button may be used now: lettered mode, not a changing command in
+  // browse mode, End Search only while a search is on.
+  bool LetteredButtonEnabled(const QPushButton* button) const;
+  QSize ScreenSizeNow() const;
+  void UpdateSizeTicks();
 
   void MyNavigatorClick(RecordNavigator::Button button);
   void ShowStartupTip();
@@ -173,6 +193,9 @@ class TMain : public QMainWindow, public store::Workspace {
   bool shown_once_ = false;
 
   QPointer<THelpViewer> help_;
+
+  QSize screen_size_;  // empty: the primary screen
+  double scale_factor_ = 1.0;
 
   // ---- Controls, named as the user documentation and the tests know them.
   // File menu
@@ -234,7 +257,8 @@ class TMain : public QMainWindow, public store::Workspace {
   QAction* MenuTips = nullptr;
 
   // Speed buttons
-  QToolBar* SpeedPanel = nullptr;
+  QWidget* ClientArea = nullptr;
+  QFrame* SpeedPanel = nullptr;
   QToolButton* NewSpeed = nullptr;
   QToolButton* OpenSpeed = nullptr;
   QToolButton* AddSpeed = nullptr;
@@ -264,8 +288,13 @@ class TMain : public QMainWindow, public store::Workspace {
   QPushButton* ViewerButton = nullptr;
   QPushButton* HelpButton = nullptr;
   QPushButton* ButtonExit = nullptr;
+  QFrame* Bevel1 = nullptr;
+  QFrame* Bevel2 = nullptr;
+  QFrame* Bevel3 = nullptr;
+  QFrame* Bevel4 = nullptr;
 
   // The viewer
+  QFrame* ViewerBevel = nullptr;
   QLabel* ViewerLabel = nullptr;
   QLabel* SearchOnLabel = nullptr;
   QLabel* CountLabel = nullptr;

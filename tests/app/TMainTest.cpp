@@ -250,8 +250,7 @@ TEST_F(MainWindowTest, EveryButtonShowsItsCaptionOrHintAndAnIcon) {
   };
   QStringList order;
   for (const QToolButton* button : Find<QWidget>("SpeedPanel")->findChildren<QToolButton*>()) {
-    // The bar's own buttons (its overflow arrow) are not ours.
-    if (!button->objectName().startsWith(u"qt_"_s)) order << button->objectName();
+    order << button->objectName();
   }
   QStringList expected_order;
   for (const auto& [name, hint] : speed_buttons) {
@@ -289,9 +288,9 @@ TEST_F(MainWindowTest, EveryButtonShowsItsCaptionOrHintAndAnIcon) {
 TEST_F(MainWindowTest, BrowseModeDisablesEveryCommandThatChangesData) {
   const char* disabled_items[] = {"MenuAdd",     "MenuCopy",   "MenuDelete", "MenuBackup",
                                   "MenuRestore", "MenuViewer", "MenuImport", "MenuSearchReplace"};
-  const char* disabled_buttons[] = {"AddSpeed",    "CopySpeed",    "ImportSpeed",
-                                    "DeleteSpeed", "ViewerSpeed",  "AddButton",
-                                    "CopyButton",  "DeleteButton", "ViewerButton"};
+  const char* disabled_speed[] = {"AddSpeed", "CopySpeed", "ImportSpeed", "DeleteSpeed",
+                                  "ViewerSpeed"};
+  const char* disabled_lettered[] = {"AddButton", "CopyButton", "DeleteButton", "ViewerButton"};
   const char* still_there[] = {"MenuEdit", "MenuExport", "MenuSearch", "MenuReports"};
   const char* navigator[] = {"NavFirst",  "NavPrior", "NavNext", "NavLast",   "NavInsert",
                              "NavDelete", "NavEdit",  "NavPost", "NavCancel", "NavRefresh"};
@@ -301,7 +300,12 @@ TEST_F(MainWindowTest, BrowseModeDisablesEveryCommandThatChangesData) {
     Start(browse);
     for (const char* name : disabled_items) EXPECT_EQ(Item(name)->isEnabled(), !browse) << name;
     EXPECT_EQ(Find<QMenu>("MenuMaintain")->menuAction()->isEnabled(), !browse);
-    for (const char* name : disabled_buttons) {
+    for (const char* name : disabled_speed) {
+      EXPECT_EQ(Find<QAbstractButton>(name)->isEnabled(), !browse) << name;
+    }
+    // The lettered buttons are in use only in their own screen access mode.
+    Item("MenuLetteredButtons")->trigger();
+    for (const char* name : disabled_lettered) {
       EXPECT_EQ(Find<QAbstractButton>(name)->isEnabled(), !browse) << name;
     }
     for (const char* name : still_there) EXPECT_TRUE(Item(name)->isEnabled()) << name;
@@ -317,6 +321,8 @@ TEST_F(MainWindowTest, InBrowseModeNeitherCtrlDNorAnyButtonDeletes) {
   for (const bool browse : {false, true}) {
     SCOPED_TRACE(browse ? "browse mode" : "normal mode");
     TMain& window = Start(browse);
+    // The lettered buttons are in use only in their own screen access mode.
+    Item("MenuLetteredButtons")->trigger();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     dialogs_.ClearShown();
@@ -341,6 +347,7 @@ TEST_F(MainWindowTest, InBrowseModeNeitherCtrlDNorAnyButtonDeletes) {
 TEST_F(MainWindowTest, DeleteAnsweredNoKeepsTheRecordAndStillShowsTheCount) {
   MakeCollection(Master(), {"Peru", "Chile", "Austria"});
   Start();
+  Item("MenuLetteredButtons")->trigger();
   EXPECT_EQ(Count(), u"3"_s);
   // A record added behind the count's back: only a fresh DisplayCount shows it.
   Table().Insert();
@@ -472,6 +479,7 @@ TEST_F(MainWindowTest, ADoubleClickOnARowEditsThatRecord) {
 TEST_F(MainWindowTest, ASearchNarrowsTheViewerUntilEndSearch) {
   MakeCollection(Master(), {"Peru", "Chile", "Peru"});
   TMain& window = Start();
+  Item("MenuLetteredButtons")->trigger();
   EXPECT_FALSE(Find<QLabel>("SearchOnLabel")->isVisibleTo(&window));
   EXPECT_FALSE(Find<QPushButton>("EndSearchButton")->isEnabled());
   EXPECT_FALSE(Item("MenuEndSearch")->isEnabled());
@@ -483,7 +491,8 @@ TEST_F(MainWindowTest, ASearchNarrowsTheViewerUntilEndSearch) {
   window.EnableEndSearch();
   QTest::mouseClick(Find<QPushButton>("SearchButton"), Qt::LeftButton);
   EXPECT_TRUE(Find<QLabel>("SearchOnLabel")->isVisibleTo(&window));
-  EXPECT_TRUE(Find<QToolButton>("EndSearchSpeed")->isEnabled());
+  // The speed bar is off in this mode; its button still follows the search.
+  EXPECT_TRUE(Find<QToolButton>("EndSearchSpeed")->isEnabledTo(Find<QWidget>("SpeedPanel")));
   EXPECT_EQ(Column(), (QStringList{u"Peru"_s, u"Peru"_s}));
   EXPECT_EQ(Count(), u"2"_s);
 
@@ -498,6 +507,7 @@ TEST_F(MainWindowTest, ASearchNarrowsTheViewerUntilEndSearch) {
 TEST_F(MainWindowTest, ExitClosesTheWindowAndEndsASearch) {
   MakeCollection(Master(), {"Peru", "Chile"});
   TMain& window = Start();
+  Item("MenuLetteredButtons")->trigger();
   window.SetSearchFilter([](const dbase::RecordView&) { return true; });
   window.EnableEndSearch();
   QTest::mouseClick(Find<QPushButton>("ButtonExit"), Qt::LeftButton);
@@ -588,6 +598,7 @@ TEST_F(MainWindowTest, AFailedCommandReachesTheErrorDisplayAndTheWindowCarriesOn
 TEST_F(MainWindowTest, HelpOpensAtTheContents) {
   MakeCollection(Master(), {});
   Start();
+  Item("MenuLetteredButtons")->trigger();
   QTest::mouseClick(Find<QPushButton>("HelpButton"), Qt::LeftButton);
   auto* help = window_->findChild<THelpViewer*>();
   ASSERT_NE(help, nullptr);
