@@ -3,13 +3,16 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 
+#include "app/GridLook.h"
 #include "dbase/DatabaseError.h"
 #include "store/CollectionTable.h"
 
 namespace app {
 
-CoinGrid::CoinGrid(QWidget* parent) : QTableView(parent), model_(new CollectionModel(this)) {
+CoinGrid::CoinGrid(QWidget* parent)
+    : QTableView(parent), model_(new CollectionModel(this)), delegate_(new CoinGridDelegate(this)) {
   setModel(model_);
+  setItemDelegate(delegate_);
   // Field Editing is off until the viewer settings arrive: whole rows, nothing typed here.
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -31,6 +34,7 @@ CoinGrid::CoinGrid(QWidget* parent) : QTableView(parent), model_(new CollectionM
           &CoinGrid::CurrentRowChanged);
   connect(model_, &CollectionModel::TableChanged, this, &CoinGrid::TableChanged);
   connect(model_, &CollectionModel::ReadFailed, this, &CoinGrid::Failed, Qt::QueuedConnection);
+  connect(model_, &CollectionModel::EditRefused, this, &CoinGrid::Failed, Qt::QueuedConnection);
   connect(this, &QAbstractItemView::doubleClicked, this, &CoinGrid::EditRequested);
 }
 
@@ -55,6 +59,57 @@ void CoinGrid::SetColumns(std::vector<ViewerColumn> columns) {
     setColumnWidth(c, model_->columns()[static_cast<size_t>(c)].width * char_width + 8);
   }
   ShowCursorRow();
+}
+
+void CoinGrid::ApplyOptions(const store::DatabaseSettings& settings, bool field_editing) {
+  // Tab always moves between cells, and the chosen row keeps its colour when the grid loses
+  // the focus.
+  setTabKeyNavigation(true);
+  QPalette colors = palette();
+  for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+    colors.setColor(QPalette::Inactive, role, colors.color(QPalette::Active, role));
+  }
+  const QFont font = FontFromSetting(settings.grid_font);
+  colors.setColor(QPalette::Base, ColorFromSetting(settings.grid_cell_color));
+  colors.setColor(QPalette::Text, ColorFromSetting(settings.grid_font.color));
+  setPalette(colors);
+  setFont(font);
+  delegate_->SetEditorFont(font);
+  verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+
+  verticalHeader()->setVisible(settings.grid_row_indicator);
+  // Qt draws its lines both ways or not at all: either option asks for them.
+  setShowGrid(settings.grid_row_lines || settings.grid_column_lines);
+
+  QHeaderView* titles = horizontalHeader();
+  titles->setVisible(settings.grid_show_titles);
+  titles->setFont(FontFromSetting(settings.grid_title_font));
+  QPalette title_colors = titles->palette();
+  const QColor background = ColorFromSetting(settings.grid_title_background);
+  title_colors.setColor(QPalette::Button, background);
+  title_colors.setColor(QPalette::Window, background);
+  title_colors.setColor(QPalette::ButtonText, ColorFromSetting(settings.grid_title_font.color));
+  titles->setPalette(title_colors);
+  const Qt::Alignment across = settings.grid_title_alignment == 1   ? Qt::AlignLeft
+                               : settings.grid_title_alignment == 3 ? Qt::AlignRight
+                                                                    : Qt::AlignHCenter;
+  titles->setDefaultAlignment(across | Qt::AlignVCenter);
+
+  model_->SetEditable(field_editing);
+  if (field_editing) {
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    // A double-click still opens the edit window; typing or F2 edits the cell.
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+  } else {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+  }
+
+  // The sunken frame of a grid, drawn again with all of the above.
+  setFrameShape(QFrame::StyledPanel);
+  setFrameShadow(QFrame::Sunken);
+  viewport()->update();
 }
 
 void CoinGrid::Refresh() {

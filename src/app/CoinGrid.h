@@ -7,8 +7,11 @@
 
 #include "app/CollectionModel.h"
 #include "dbase/Table.h"
+#include "store/Settings.h"
 
 namespace app {
+
+class CoinGridDelegate;
 
 class CoinGrid : public QTableView {
   Q_OBJECT
@@ -23,6 +26,11 @@ class CoinGrid : public QTableView {
   void Detach();
 
   void SetColumns(std::vector<ViewerColumn> columns);
+
+  // The grid options, fonts and colours of the settings. `field_editing` decides whether
+  // cells are typed in (else whole rows are chosen and nothing changes here).
+  void ApplyOptions(const store::DatabaseSettings& settings, bool field_editing);
+  bool field_editing() const { return model_->editable(); }
 
   // Fetches the rows again and goes to the cursor's row: after a command, which may have
   // changed anything.
@@ -45,6 +53,7 @@ class CoinGrid : public QTableView {
   void TableChanged();
 
   CollectionModel* model_;
+  CoinGridDelegate* delegate_;
   // Set while the grid itself moves its selection to the cursor, so that the move is not
   // taken for a click.
   bool following_ = false;

@@ -177,6 +177,54 @@ QVariant CollectionModel::headerData(int section, Qt::Orientation orientation, i
   return section == current_row_ ? u"\u25B6"_s : QString();
 }
 
+Qt::ItemFlags CollectionModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags result = QAbstractTableModel::flags(index);
+  if (editable_ && index.isValid() && table_ != nullptr) result |= Qt::ItemIsEditable;
+  return result;
+}
+
+bool CollectionModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !editable_ || table_ == nullptr || !index.isValid() ||
+      index.column() >= columnCount()) {
+    return false;
+  }
+  const int field = columns_[static_cast<size_t>(index.column())].field;
+  const uint32_t recno = RecnoAt(index.row());
+  if (field < 1 || field > store::kFieldCount || recno == 0) return false;
+  const store::FieldInfo& info = store::FieldByNumber(field);
+  const QString text = value.toString();
+  const std::optional<std::string> bytes = store::ToWindows1252(text);
+  if (!bytes) {
+    const qsizetype at = store::FirstNonWindows1252(text);
+    emit EditRefused(u"The character \"%1\" cannot be stored in the field %2."_s.arg(
+        text.mid(at, text.at(at).isHighSurrogate() ? 2 : 1), QString::fromUtf8(info.default_title)));
+    return false;
+  }
+  try {
+    if (table_->recno() != recno && !table_->GotoBookmark(recno)) {
+      Reload();
+      return false;
+    }
+    table_->Edit();
+    try {
+      table_->SetText(table_->FieldIndex(info.name), *bytes);
+      table_->Post();
+    } catch (...) {
+      table_->Cancel();
+      throw;
+    }
+  } catch (const dbase::DatabaseError& error) {
+    emit EditRefused(store::ErrorText(error));
+    return false;
+  }
+  // The row is read again from the file: it shows what the table now holds.
+  if (std::unique_ptr<CachedRow>& slot = cache_[static_cast<size_t>(index.row()) % kCacheRows]) {
+    slot->recno = 0;
+  }
+  emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+  return true;
+}
+
 const CollectionModel::CachedRow* CollectionModel::Row(int row) const {
   const uint32_t recno = RecnoAt(row);
   if (recno == 0 || !reader_) return nullptr;

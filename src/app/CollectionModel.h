@@ -83,6 +83,13 @@ class CollectionModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // An edit in the grid: the record goes through Edit, SetText and Post of the table.
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+  // Whether cells may be typed in (the Field Editing grid option).
+  void SetEditable(bool editable) { editable_ = editable; }
+  bool editable() const { return editable_; }
 
  signals:
   // The table told its views of a change (of data or of position), collected over one turn
@@ -90,6 +97,8 @@ class CollectionModel : public QAbstractTableModel {
   void TableChanged();
   // A record could not be read; reported once until the next Reload.
   void ReadFailed(const QString& text);
+  // An edit in the grid was not stored; the text says why.
+  void EditRefused(const QString& text);
 
  private:
   struct CachedRow {
@@ -113,6 +122,7 @@ class CollectionModel : public QAbstractTableModel {
   store::NumberDisplay number_display_{1, 1, store::IntlValues{}};
   std::vector<uint32_t> rows_;
   int current_row_ = -1;
+  bool editable_ = false;
 
   // Recently read rows, by row number modulo the size: the rows of a page, being
   // consecutive, never share a slot whatever order the records are in, and looking one up

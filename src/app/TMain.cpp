@@ -886,8 +886,10 @@ void TMain::ShowStartupTip() {
 // ---- store::Workspace
 
 void TMain::SetViewerOptions() {
-  // The columns by the viewer configuration; the grid's fonts and colours join them with
-  // their settings.
+  // Browse mode never edits in the grid. The setting itself is left as the user chose it, so
+  // closing writes that choice back although editing was off all along.
+  const bool field_editing = settings_.database.grid_field_editing && !browse_mode();
+  ViewerGrid->ApplyOptions(settings_.database, field_editing);
   ViewerGrid->SetColumns(ChooseViewerColumns(settings_.database.fields));
   ViewerGrid->Refresh();
 }

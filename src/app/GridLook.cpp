@@ -1,0 +1,129 @@
+#include "app/GridLook.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "app/CollectionModel.h"
+#include "store/FieldTable.h"
+
+namespace app {
+
+using namespace Qt::Literals::StringLiterals;
+
+QColor ColorFromSetting(int bbggrr) {
+  const auto value = static_cast<unsigned>(bbggrr);
+  return QColor(static_cast<int>(value & 0xFFu), static_cast<int>((value >> 8) & 0xFFu),
+                static_cast<int>((value >> 16) & 0xFFu));
+}
+
+QFont FontFromSetting(const store::GridFont& font) {
+  QFont result(font.name);
+  if (font.size > 0) result.setPointSize(font.size);
+  result.setBold(font.bold);
+  result.setItalic(font.italic);
+  result.setUnderline(font.underline);
+  result.setStrikeOut(font.strikeout);
+  return result;
+}
+
+namespace {
+
+// The field a cell shows, 0 when the model is not the collection's.
+int FieldOf(const QModelIndex& index) {
+  const auto* model = qobject_cast<const CollectionModel*>(index.model());
+  if (model == nullptr || index.column() < 0 ||
+      index.column() >= static_cast<int>(model->columns().size())) {
+    return 0;
+  }
+  return model->columns()[static_cast<size_t>(index.column())].field;
+}
+
+enum class EditorKind { kLine, kDropDown, kCheckBox };
+
+EditorKind KindOf(int field) {
+  switch (field) {
+    case 1:  // Country
+    case 4:  // Condition
+    case 9:  // Topic
+      return EditorKind::kDropDown;
+    case 15:  // Approx Year
+    case 16:  // Wanted
+      return EditorKind::kCheckBox;
+    default:
+      return EditorKind::kLine;
+  }
+}
+
+QString DropDownName(int field) {
+  switch (field) {
+    case 1:
+      return u"MyComboCountry"_s;
+    case 9:
+      return u"MyComboTopic"_s;
+    default:
+      return u"MyComboCondition"_s;
+  }
+}
+
+}  // namespace
+
+CoinGridDelegate::CoinGridDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QWidget* CoinGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+  const int field = FieldOf(index);
+  QWidget* editor = nullptr;
+  switch (KindOf(field)) {
+    case EditorKind::kDropDown: {
+      auto* combo = new QComboBox(parent);
+      combo->setObjectName(DropDownName(field));
+      combo->setEditable(true);
+      combo->setMaxCount(10000);
+      combo->lineEdit()->setMaxLength(store::FieldByNumber(field).width);
+      editor = combo;
+      break;
+    }
+    case EditorKind::kCheckBox: {
+      auto* box = new QCheckBox(parent);
+      box->setObjectName(field == 15 ? u"YearApproxCheck"_s : u"WantedCheck"_s);
+      box->setAutoFillBackground(true);
+      // A click is the whole edit: it reaches the table at once.
+      connect(box, &QCheckBox::toggled, this, [this, box] {
+        emit const_cast<CoinGridDelegate*>(this)->commitData(box);
+      });
+      editor = box;
+      break;
+    }
+    case EditorKind::kLine:
+      editor = QStyledItemDelegate::createEditor(parent, option, index);
+      break;
+  }
+  if (editor != nullptr) editor->setFont(editor_font_);
+  return editor;
+}
+
+void CoinGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  const QString text = index.data(Qt::EditRole).toString();
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    combo->setEditText(text);
+  } else if (auto* box = qobject_cast<QCheckBox*>(editor)) {
+    const QSignalBlocker quiet(box);
+    box->setChecked(text.trimmed().compare(u"Yes"_s, Qt::CaseInsensitive) == 0);
+  } else {
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
+}
+
+void CoinGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                    const QModelIndex& index) const {
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    model->setData(index, combo->currentText(), Qt::EditRole);
+  } else if (auto* box = qobject_cast<QCheckBox*>(editor)) {
+    model->setData(index, box->isChecked() ? u"Yes"_s : u"No"_s, Qt::EditRole);
+  } else {
+    QStyledItemDelegate::setModelData(editor, model, index);
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <memory>
+
+#include "app/CoinGrid.h"
+#include "app/GridLook.h"
+#include "app/TMain.h"
+#include "app/WindowScaling.h"
+#include "dbase/Table.h"
+#include "store/CollectionTable.h"
+#include "store/DatabasePaths.h"
+#include "store/ProfileFile.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
+
+namespace app {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing_support::ScriptedDialogs;
+
+TEST(SettingColorTest, ReadsRedFromTheLowByte) {
+  struct Case {
+    int setting;
+    QColor color;
+  };
+  const Case cases[] = {
+      {0x000000FF, QColor(255, 0, 0)},     {0x0000FF00, QColor(0, 255, 0)},
+      {0x00FF0000, QColor(0, 0, 255)},     {0x00123456, QColor(0x56, 0x34, 0x12)},
+      {12632256, QColor(192, 192, 192)},   {8553090, QColor(130, 130, 130)},
+      {0x00FFFFFF, QColor(255, 255, 255)}, {0, QColor(0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColorFromSetting(c.setting), c.color) << std::hex << c.setting;
+  }
+}
+
+class GridOptionsTest : public ::testing::Test {
+ protected:
+  GridOptionsTest() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(Path(u"config"_s))); }
+  QString Path(const QString& name) const {
+    return QString::fromStdString(dir_.path()) + u'/' + name;
+  }
+  QString Master() const { return Path(u"home/MASTER.DBF"_s); }
+  QString MasterIni() const { return Path(u"home/MASTER.INI"_s); }
+
+  void MakeCollection() {
+    QDir().mkpath(Path(u"home"_s));
+    ScriptedDialogs quiet;
+    ASSERT_TRUE(store::MakeNewDB(quiet, Master()));
+    const auto table = dbase::Table::Open(store::NativePath(Master()), dbase::OpenAccess::kShared);
+    table->Insert();
+    table->SetText("Country", "Peru");
+    table->SetText("Wanted", "No");
+    table->Post();
+  }
+  void SetFieldEditing(bool on) {
+    store::ProfileFile ini(MasterIni());
+    ASSERT_TRUE(ini.WriteString(u"Grid Options"_s, u"Field Editing"_s, on ? u"Yes"_s : u"No"_s));
+  }
+
+  CoinGrid& Start(bool browse) {
+    window_ = std::make_unique<TMain>(Path(u"home"_s), browse, dialogs_);
+    window_->set_show_tips(false);
+    EXPECT_TRUE(window_->Start());
+    window_->show();
+    QCoreApplication::processEvents();
+    auto* grid = window_->findChild<CoinGrid*>(u"ViewerGrid"_s);
+    EXPECT_NE(grid, nullptr);
+    return *grid;
+  }
+  static int ColumnOf(const CoinGrid& grid, int field) {
+    const auto& columns = grid.collection()->columns();
+    for (size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].field == field) return static_cast<int>(c);
+    }
+    return -1;
+  }
+
+  testing_support::TempDir dir_;
+  ScriptedDialogs dialogs_;
+  std::unique_ptr<TMain> window_;
+};
+
+TEST_F(GridOptionsTest, FieldEditingDecidesWhetherCellsAreEditable) {
+  MakeCollection();
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "Field Editing on" : "Field Editing off");
+    SetFieldEditing(on);
+    CoinGrid& grid = Start(false);
+    const QModelIndex cell = grid.model()->index(0, ColumnOf(grid, 1));
+    EXPECT_EQ((grid.model()->flags(cell) & Qt::ItemIsEditable) != 0, on);
+    EXPECT_EQ(grid.editTriggers() == QAbstractItemView::NoEditTriggers, !on);
+    EXPECT_EQ(grid.selectionBehavior(), on ? QAbstractItemView::SelectItems
+                                           : QAbstractItemView::SelectRows);
+    window_.reset();
+  }
+}
+
+TEST_F(GridOptionsTest, TickingTheWantedCheckBoxStoresYes) {
+  MakeCollection();
+  SetFieldEditing(true);
+  CoinGrid& grid = Start(false);
+  const int column = ColumnOf(grid, 16);
+  ASSERT_GE(column, 0);
+  const QModelIndex cell = grid.model()->index(0, column);
+  for (const auto& [checked, stored] : {std::pair{true, "Yes"}}) {
+    grid.setCurrentIndex(cell);
+    grid.edit(cell);
+    auto* box = grid.findChild<QCheckBox*>(u"WantedCheck"_s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->isChecked(), !checked) << "the editor starts from the record";
+    box->setChecked(checked);
+    EXPECT_EQ(window_->MyTable()->GetText("Wanted"), stored);
+    EXPECT_EQ(grid.model()->index(0, column).data().toString().trimmed(),
+              QString::fromLatin1(stored));
+  }
+}
+
+TEST_F(GridOptionsTest, TheCountryEditorIsItsDropDown) {
+  MakeCollection();
+  SetFieldEditing(true);
+  CoinGrid& grid = Start(false);
+  const QModelIndex cell = grid.model()->index(0, ColumnOf(grid, 1));
+  grid.setCurrentIndex(cell);
+  grid.edit(cell);
+  EXPECT_NE(grid.findChild<QWidget*>(u"MyComboCountry"_s), nullptr);
+  // Text Windows-1252 cannot hold is refused and the record keeps its value.
+  EXPECT_FALSE(grid.model()->setData(cell, u"Peru \u20AC\u4E2D"_s));
+  EXPECT_EQ(window_->MyTable()->GetText("Country"), "Peru");
+  EXPECT_TRUE(grid.model()->setData(cell, u"Chile"_s));
+  EXPECT_EQ(window_->MyTable()->GetText("Country"), "Chile");
+}
+
+TEST_F(GridOptionsTest, BrowseModeKeepsTheGridReadOnlyAndTheUsersChoice) {
+  MakeCollection();
+  SetFieldEditing(true);
+  CoinGrid& grid = Start(true);
+  const QModelIndex cell = grid.model()->index(0, ColumnOf(grid, 1));
+  EXPECT_FALSE(grid.model()->flags(cell) & Qt::ItemIsEditable);
+  EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
+  window_->close();
+  EXPECT_EQ(store::ProfileFile(MasterIni()).ReadString(u"Grid Options"_s, u"Field Editing"_s, {}, 10),
+            u"Yes"_s);
+}
+
+TEST(ShowScaledTest, ShowingAgainDoesNotScaleTwice) {
+  QDialog dialog;
+  dialog.resize(200, 100);
+  auto* button = new QPushButton(u"OK"_s, &dialog);
+  button->setGeometry(10, 20, 80, 32);
+  QFont font = button->font();
+  font.setPointSizeF(8);
+  button->setFont(font);
+  for (int show = 1; show <= 2; ++show) {
+    SCOPED_TRACE(show);
+    ShowScaled(dialog, 1.25);
+    EXPECT_EQ(dialog.size(), QSize(250, 125));
+    EXPECT_EQ(button->geometry(), QRect(13, 25, 100, 40));
+    EXPECT_DOUBLE_EQ(button->font().pointSizeF(), 10.0);
+    dialog.hide();
+  }
+}
+
+}  // namespace
+}  // namespace app
