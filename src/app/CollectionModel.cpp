@@ -152,7 +152,8 @@ QVariant CollectionModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.column() >= columnCount()) return {};
   const int field = columns_[static_cast<size_t>(index.column())].field;
   switch (role) {
-    case Qt::DisplayRole: {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {  // editors start from what the record holds
       const CachedRow* row = Row(index.row());
       if (row == nullptr || field < 1 || field > store::kFieldCount) return {};
       return row->cells[static_cast<size_t>(field - 1)];

@@ -103,14 +103,14 @@ TEST_F(GridOptionsTest, FieldEditingDecidesWhetherCellsAreEditable) {
   }
 }
 
-TEST_F(GridOptionsTest, TickingTheWantedCheckBoxStoresYes) {
+TEST_F(GridOptionsTest, TheWantedCheckBoxStartsFromTheRecordAndStoresYesOrNo) {
   MakeCollection();
   SetFieldEditing(true);
   CoinGrid& grid = Start(false);
   const int column = ColumnOf(grid, 16);
   ASSERT_GE(column, 0);
   const QModelIndex cell = grid.model()->index(0, column);
-  for (const auto& [checked, stored] : {std::pair{true, "Yes"}}) {
+  for (const auto& [checked, stored] : {std::pair{true, "Yes"}, std::pair{false, "No"}}) {
     grid.setCurrentIndex(cell);
     grid.edit(cell);
     auto* box = grid.findChild<QCheckBox*>(u"WantedCheck"_s);
