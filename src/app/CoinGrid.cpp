@@ -4,6 +4,7 @@
 #include <QHeaderView>
 
 #include "app/GridLook.h"
+#include "ui/SettingLook.h"
 #include "dbase/DatabaseError.h"
 #include "store/CollectionTable.h"
 
@@ -69,26 +70,27 @@ void CoinGrid::ApplyOptions(const store::DatabaseSettings& settings, bool field_
   for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
     colors.setColor(QPalette::Inactive, role, colors.color(QPalette::Active, role));
   }
-  const QFont font = FontFromSetting(settings.grid_font);
-  colors.setColor(QPalette::Base, ColorFromSetting(settings.grid_cell_color));
-  colors.setColor(QPalette::Text, ColorFromSetting(settings.grid_font.color));
+  const QFont font = ui::FontFromSetting(settings.grid_font);
+  colors.setColor(QPalette::Base, ui::ColorFromSetting(settings.grid_cell_color));
+  colors.setColor(QPalette::Text, ui::ColorFromSetting(settings.grid_font.color));
   setPalette(colors);
   setFont(font);
   delegate_->SetEditorFont(font);
   verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
 
   verticalHeader()->setVisible(settings.grid_row_indicator);
-  // Qt draws its lines both ways or not at all: either option asks for them.
-  setShowGrid(settings.grid_row_lines || settings.grid_column_lines);
+  // The view draws its lines both ways or not at all; the cells draw the ones asked for.
+  setShowGrid(false);
+  delegate_->SetLines(settings.grid_row_lines, settings.grid_column_lines);
 
   QHeaderView* titles = horizontalHeader();
   titles->setVisible(settings.grid_show_titles);
-  titles->setFont(FontFromSetting(settings.grid_title_font));
+  titles->setFont(ui::FontFromSetting(settings.grid_title_font));
   QPalette title_colors = titles->palette();
-  const QColor background = ColorFromSetting(settings.grid_title_background);
+  const QColor background = ui::ColorFromSetting(settings.grid_title_background);
   title_colors.setColor(QPalette::Button, background);
   title_colors.setColor(QPalette::Window, background);
-  title_colors.setColor(QPalette::ButtonText, ColorFromSetting(settings.grid_title_font.color));
+  title_colors.setColor(QPalette::ButtonText, ui::ColorFromSetting(settings.grid_title_font.color));
   titles->setPalette(title_colors);
   const Qt::Alignment across = settings.grid_title_alignment == 1   ? Qt::AlignLeft
                                : settings.grid_title_alignment == 3 ? Qt::AlignRight

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
 
 #include "app/CollectionModel.h"
 #include "store/FieldTable.h"
@@ -10,22 +12,6 @@
 namespace app {
 
 using namespace Qt::Literals::StringLiterals;
-
-QColor ColorFromSetting(int bbggrr) {
-  const auto value = static_cast<unsigned>(bbggrr);
-  return QColor(static_cast<int>(value & 0xFFu), static_cast<int>((value >> 8) & 0xFFu),
-                static_cast<int>((value >> 16) & 0xFFu));
-}
-
-QFont FontFromSetting(const store::GridFont& font) {
-  QFont result(font.name);
-  if (font.size > 0) result.setPointSize(font.size);
-  result.setBold(font.bold);
-  result.setItalic(font.italic);
-  result.setUnderline(font.underline);
-  result.setStrikeOut(font.strikeout);
-  return result;
-}
 
 namespace {
 
@@ -69,6 +55,22 @@ QString DropDownName(int field) {
 }  // namespace
 
 CoinGridDelegate::CoinGridDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void CoinGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+  QStyledItemDelegate::paint(painter, option, index);
+  if (!row_lines_ && !column_lines_) return;
+  const QStyle* style = option.widget != nullptr ? option.widget->style() : nullptr;
+  const int hint = style != nullptr ? style->styleHint(QStyle::SH_Table_GridLineColor, &option,
+                                                       option.widget)
+                                    : 0;
+  const QRect cell = option.rect;
+  painter->save();
+  painter->setPen(QColor::fromRgba(static_cast<QRgb>(hint)));
+  if (row_lines_) painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+  if (column_lines_) painter->drawLine(cell.topRight(), cell.bottomRight());
+  painter->restore();
+}
 
 QWidget* CoinGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {

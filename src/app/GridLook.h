@@ -1,18 +1,10 @@
-// Turning the grid's stored colours and fonts into Qt ones, and the grid's in-cell editors.
+// The grid's in-cell editors.
 #pragma once
 
-#include <QColor>
 #include <QFont>
 #include <QStyledItemDelegate>
 
-#include "store/Settings.h"
-
 namespace app {
-
-// A colour as the settings hold it: 0x00BBGGRR, red in the low byte.
-QColor ColorFromSetting(int bbggrr);
-
-QFont FontFromSetting(const store::GridFont& font);
 
 // Cell editors of the grid while Field Editing is on: drop-downs for Country, Topic and
 // Condition (their items are the pick lists), check boxes reading "Yes"/"No" for Approx Year
@@ -25,6 +17,15 @@ class CoinGridDelegate : public QStyledItemDelegate {
 
   // The editors take the grid font.
   void SetEditorFont(const QFont& font) { editor_font_ = font; }
+  // The lines drawn under each row and right of each column (the view draws none itself,
+  // as it only knows both or neither).
+  void SetLines(bool row_lines, bool column_lines) {
+    row_lines_ = row_lines;
+    column_lines_ = column_lines;
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
@@ -34,6 +35,8 @@ class CoinGridDelegate : public QStyledItemDelegate {
 
  private:
   QFont editor_font_;
+  bool row_lines_ = true;
+  bool column_lines_ = true;
 };
 
 }  // namespace app

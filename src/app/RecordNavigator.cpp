@@ -45,7 +45,10 @@ RecordNavigator::RecordNavigator(bool browse_mode, QWidget* parent) : QWidget(pa
     button->setToolTip(QString::fromLatin1(info.hint));
     button->setIcon(LoadIcon(info.icon));
     button->setIconSize(QSize(16, 16));
-    button->setFixedSize(24, 24);
+    // The buttons share the navigator's width, as narrow as their icon when space is short.
+    button->setMinimumSize(16, 24);
+    button->setMaximumHeight(24);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Data may be looked at but not changed: the buttons that change it are not there at all.
     button->setVisible(!browse_mode || i < kBrowseButtons);
     const auto which = static_cast<Button>(i);

@@ -557,6 +557,11 @@ void TMain::SetButtonBar() {
   PlaceControls();
 }
 
+namespace {
+// Ten buttons of 16 pixels: narrower, their icons no longer show.
+constexpr int kNavigatorMinWidth = 160;
+}  // namespace
+
 void TMain::PlaceControls() {
   const int cw = ClientArea->width();
   const int ch = ClientArea->height();
@@ -577,7 +582,10 @@ void TMain::PlaceControls() {
   const int mode = ButtonBarMode();
   const Place& p = kPlaces[static_cast<size_t>(mode - 1)];
   const int nav_left = mode == 3 ? cw - 207 : p.nav_left;
-  MyNavigator->setGeometry(nav_left, p.nav_top, p.nav_width, MyNavigator->sizeHint().height());
+  // Beside the speed buttons the navigator would reach past the right edge of a 640-wide
+  // window; there its buttons narrow so that all ten stay in sight.
+  const int nav_width = std::max(std::min(p.nav_width, cw - nav_left - 3), kNavigatorMinWidth);
+  MyNavigator->setGeometry(nav_left, p.nav_top, nav_width, MyNavigator->sizeHint().height());
   NavigatorLabel->setGeometry(400, 20, 221, NavigatorLabel->sizeHint().height());
   SpeedPanel->setGeometry(0, 0, cw, 31);
   SearchOnLabel->setGeometry(90, p.search_top, SearchOnLabel->sizeHint().width(),

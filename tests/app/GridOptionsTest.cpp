@@ -11,7 +11,6 @@
 #include "app/CoinGrid.h"
 #include "app/GridLook.h"
 #include "app/TMain.h"
-#include "app/WindowScaling.h"
 #include "dbase/Table.h"
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
@@ -24,22 +23,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using testing_support::ScriptedDialogs;
-
-TEST(SettingColorTest, ReadsRedFromTheLowByte) {
-  struct Case {
-    int setting;
-    QColor color;
-  };
-  const Case cases[] = {
-      {0x000000FF, QColor(255, 0, 0)},     {0x0000FF00, QColor(0, 255, 0)},
-      {0x00FF0000, QColor(0, 0, 255)},     {0x00123456, QColor(0x56, 0x34, 0x12)},
-      {12632256, QColor(192, 192, 192)},   {8553090, QColor(130, 130, 130)},
-      {0x00FFFFFF, QColor(255, 255, 255)}, {0, QColor(0, 0, 0)},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ColorFromSetting(c.setting), c.color) << std::hex << c.setting;
-  }
-}
 
 class GridOptionsTest : public ::testing::Test {
  protected:
@@ -148,24 +131,6 @@ TEST_F(GridOptionsTest, BrowseModeKeepsTheGridReadOnlyAndTheUsersChoice) {
   window_->close();
   EXPECT_EQ(store::ProfileFile(MasterIni()).ReadString(u"Grid Options"_s, u"Field Editing"_s, {}, 10),
             u"Yes"_s);
-}
-
-TEST(ShowScaledTest, ShowingAgainDoesNotScaleTwice) {
-  QDialog dialog;
-  dialog.resize(200, 100);
-  auto* button = new QPushButton(u"OK"_s, &dialog);
-  button->setGeometry(10, 20, 80, 32);
-  QFont font = button->font();
-  font.setPointSizeF(8);
-  button->setFont(font);
-  for (int show = 1; show <= 2; ++show) {
-    SCOPED_TRACE(show);
-    ShowScaled(dialog, 1.25);
-    EXPECT_EQ(dialog.size(), QSize(250, 125));
-    EXPECT_EQ(button->geometry(), QRect(13, 25, 100, 40));
-    EXPECT_DOUBLE_EQ(button->font().pointSizeF(), 10.0);
-    dialog.hide();
-  }
 }
 
 }  // namespace

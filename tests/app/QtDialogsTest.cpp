@@ -6,14 +6,15 @@
 #include <QMessageBox>
 #include <QTest>
 
-#include "Modal.h"
 #include "app/QtDialogs.h"
+#include "support/Modal.h"
 #include "support/ScriptedDialogs.h"
 
 namespace app {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing_support::OnNextModal;
 
 TEST(QtDialogsTest, FilterPatternsMatchEitherLetterCase) {
   const struct {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include <memory>
 
@@ -148,6 +149,19 @@ TEST_F(ScreenLayoutTest, LetteredButtonsToNoneMovesTheNavigatorRightAndTheGridUp
   EXPECT_EQ(Find("MyNavigator")->geometry().left(), client.width() - 207);
   EXPECT_EQ(Find("ViewerGrid")->geometry(),
             QRect(7, 40, client.width() - 14, client.height() - 47));
+}
+
+TEST_F(ScreenLayoutTest, TheNavigatorBesideTheSpeedButtonsStaysInsideA640Window) {
+  TMain& window = Start(QSize(1600, 1200));
+  Item("MenuSpeedButtons")->trigger();
+  window.resize(640, 480);
+  QCoreApplication::processEvents();
+  const QRect nav = Find("MyNavigator")->geometry();
+  EXPECT_EQ(nav.left(), 424);
+  EXPECT_LE(nav.right(), Client().width() - 3);
+  for (const QToolButton* button : Find("MyNavigator")->findChildren<QToolButton*>()) {
+    EXPECT_LE(button->geometry().right(), nav.width() - 1) << button->toolTip().toStdString();
+  }
 }
 
 TEST_F(ScreenLayoutTest, ATriggerOnTheTickedModeLeavesItTicked) {

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "Modal.h"
 #include "app/THelpViewer.h"
 #include "app/TMain.h"
 #include "app/TTipOfDay.h"
@@ -27,6 +26,7 @@
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
 #include "store/ProfileFile.h"
+#include "support/Modal.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
@@ -34,6 +34,7 @@ namespace app {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing_support::OnNextModal;
 using testing_support::ScriptedDialogs;
 using Texts = std::vector<std::pair<QString, QString>>;
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-namespace app {
+namespace testing_support {
 
 // Calls `act` with the next modal window as soon as one is showing (polling the event loop,
 // so it also works for a window opened after this call returns).
@@ -24,4 +24,4 @@ inline void OnNextModal(std::function<void(QWidget*)> act) {
   poll->start();
 }
 
-}  // namespace app
+}  // namespace testing_support

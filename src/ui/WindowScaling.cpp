@@ -1,4 +1,4 @@
-#include "app/WindowScaling.h"
+#include "ui/WindowScaling.h"
 
 #include <QGuiApplication>
 #include <QRect>
@@ -6,7 +6,9 @@
 #include <QVariant>
 #include <cmath>
 
-namespace app {
+namespace ui {
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -37,23 +39,43 @@ void RestoreScaled(QWidget& widget, double factor, bool top_level) {
   }
 }
 
+// The window's own controls: named, not a window of their own, and not one of the parts Qt
+// builds inside its widgets (scroll bars, viewports, a combo box's line editor), which follow
+// their owner.
+bool IsDesignControl(const QWidget& widget) {
+  const QString name = widget.objectName();
+  return !widget.isWindow() && !name.isEmpty() && !name.startsWith(u"qt_"_s);
+}
+
 }  // namespace
 
-void ShowScaled(QWidget& window, double factor) {
-  const QList<QWidget*> children = window.findChildren<QWidget*>();
-  if (!window.property(kDesignRecorded).toBool()) {
-    window.setProperty(kDesignRecorded, true);
-    Record(window, QRect(QPoint(0, 0), window.size()));
-    for (QWidget* child : children) {
-      if (!child->isWindow()) Record(*child, child->geometry());
+void RecordDesign(QWidget& window, store::Dialogs& dialogs) {
+  if (window.property(kDesignRecorded).toBool()) return;
+  window.setProperty(kDesignRecorded, true);
+  Record(window, QRect(QPoint(0, 0), window.size()));
+  int recorded = 0;
+  bool told = false;
+  for (QWidget* child : window.findChildren<QWidget*>()) {
+    if (!IsDesignControl(*child) || child->window() != &window) continue;
+    if (recorded == kMaxDesignControls) {
+      if (!told) {
+        dialogs.ShowMessage(u"Error"_s, u"Too many compenents to save dimensions."_s,
+                            store::MessageIcon::kError);
+        told = true;
+      }
+      continue;
     }
+    Record(*child, child->geometry());
+    ++recorded;
   }
+}
+
+void ShowScaled(QWidget& window, double factor, store::Dialogs& dialogs) {
+  RecordDesign(window, dialogs);
   RestoreScaled(window, factor, true);
-  for (QWidget* child : children) {
-    // Children made after the first show have no design of their own to go back to.
-    if (!child->isWindow() && child->property(kDesignGeometry).isValid()) {
-      RestoreScaled(*child, factor, false);
-    }
+  for (QWidget* child : window.findChildren<QWidget*>()) {
+    // Controls made after the recording, or past the limit, have no design to go back to.
+    if (child->property(kDesignGeometry).isValid()) RestoreScaled(*child, factor, false);
   }
   if (const QScreen* screen = window.screen() != nullptr ? window.screen()
                                                          : QGuiApplication::primaryScreen()) {
@@ -63,4 +85,4 @@ void ShowScaled(QWidget& window, double factor) {
   window.show();
 }
 
-}  // namespace app
+}  // namespace ui
