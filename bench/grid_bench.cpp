@@ -119,6 +119,22 @@ class QuietDialogs : public store::Dialogs {
     shown.push_back(title + QStringLiteral(" (file dialog)"));
     return std::nullopt;
   }
+  store::Answer AskYesNoCancel(const QString& caption, const QString& text) override {
+    shown.push_back(caption + QStringLiteral(" (asked): ") + text);
+    return store::Answer::kCancel;
+  }
+  std::optional<store::PrintChoice> ChoosePrinter() override {
+    shown.push_back(QStringLiteral("print dialog"));
+    return std::nullopt;
+  }
+  std::optional<int> ChooseColor(int) override {
+    shown.push_back(QStringLiteral("colour dialog"));
+    return std::nullopt;
+  }
+  std::optional<store::GridFont> ChooseFont(const store::GridFont&) override {
+    shown.push_back(QStringLiteral("font dialog"));
+    return std::nullopt;
+  }
   void Beep() override {}
   void BeginWait() override {}
   void EndWait() override {}

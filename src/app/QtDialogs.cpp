@@ -1,9 +1,16 @@
 #include "app/QtDialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <algorithm>
+
+#include "ui/SettingLook.h"
 
 namespace app {
 
@@ -112,6 +119,61 @@ bool QtDialogs::Ask(const QString& caption, const QString& text) {
   box.setEscapeButton(QMessageBox::No);
   NormalCursor normal(wait_depth_ > 0);
   return box.exec() == QMessageBox::Yes;
+}
+
+store::Answer QtDialogs::AskYesNoCancel(const QString& caption, const QString& text) {
+  Beep();
+  QMessageBox box(QMessageBox::Question, caption, text,
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, DialogParent());
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::Cancel);
+  NormalCursor normal(wait_depth_ > 0);
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return store::Answer::kYes;
+    case QMessageBox::No:
+      return store::Answer::kNo;
+    default:
+      return store::Answer::kCancel;
+  }
+}
+
+std::optional<store::PrintChoice> QtDialogs::ChoosePrinter() {
+  QPrinter printer;
+  QPrintDialog dialog(&printer, DialogParent());
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+  NormalCursor normal(wait_depth_ > 0);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  store::PrintChoice choice;
+  if (printer.outputFormat() == QPrinter::PdfFormat) {
+    choice.pdf_file = printer.outputFileName();
+  } else {
+    choice.printer_name = printer.printerName();
+  }
+  choice.copies = std::max(printer.copyCount(), 1);
+  return choice;
+}
+
+std::optional<int> QtDialogs::ChooseColor(int bbggrr) {
+  NormalCursor normal(wait_depth_ > 0);
+  const QColor chosen = QColorDialog::getColor(ui::ColorFromSetting(bbggrr), DialogParent());
+  if (!chosen.isValid()) return std::nullopt;
+  return ui::SettingFromColor(chosen);
+}
+
+std::optional<store::GridFont> QtDialogs::ChooseFont(const store::GridFont& font) {
+  NormalCursor normal(wait_depth_ > 0);
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, ui::FontFromSetting(font), DialogParent());
+  if (!ok) return std::nullopt;
+  store::GridFont result = font;
+  result.name = chosen.family();
+  result.size = chosen.pointSize() > 0 ? chosen.pointSize() : font.size;
+  result.bold = chosen.bold();
+  result.italic = chosen.italic();
+  result.underline = chosen.underline();
+  result.strikeout = chosen.strikeOut();
+  return result;
 }
 
 std::optional<QString> QtDialogs::OpenFileName(const QString& title, const QString& filter,

@@ -1,5 +1,5 @@
-// store::Dialogs on Qt: message boxes with the program's captions, Yes/No questions with No
-// as the default, the file dialogs, the beep and the wait cursor.
+// store::Dialogs on Qt: message boxes with the program's captions, questions with No as the
+// default, the file, print, colour and font dialogs, the beep and the wait cursor.
 #pragma once
 
 #include <QString>
@@ -21,10 +21,14 @@ class QtDialogs : public store::Dialogs {
 
   void ShowMessage(const QString& caption, const QString& text, store::MessageIcon icon) override;
   bool Ask(const QString& caption, const QString& text) override;
+  store::Answer AskYesNoCancel(const QString& caption, const QString& text) override;
   std::optional<QString> OpenFileName(const QString& title, const QString& filter,
                                       const QString& default_ext) override;
   std::optional<QString> SaveFileName(const QString& title, const QString& filter,
                                       const QString& default_ext, bool prompt_overwrite) override;
+  std::optional<store::PrintChoice> ChoosePrinter() override;
+  std::optional<int> ChooseColor(int bbggrr) override;
+  std::optional<store::GridFont> ChooseFont(const store::GridFont& font) override;
   void Beep() override;
   void BeginWait() override;
   void EndWait() override;

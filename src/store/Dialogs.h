@@ -6,9 +6,21 @@
 #include <QString>
 #include <optional>
 
+#include "store/Settings.h"
+
 namespace store {
 
 enum class MessageIcon { kNone, kInformation, kWarning, kError, kQuestion };
+
+enum class Answer { kYes, kNo, kCancel };
+
+// Where a print job goes, as the print dialog chose it.
+struct PrintChoice {
+  QString printer_name;  // a printer of the system; empty with a PDF file
+  QString pdf_file;      // when not empty, the job is written to this PDF file instead
+  int copies = 1;        // the program prints each copy itself
+  bool operator==(const PrintChoice&) const = default;
+};
 
 class Dialogs {
  public:
@@ -21,6 +33,9 @@ class Dialogs {
   // The question beep, then a modal Yes/No box with No as the default button.
   // True for Yes; closing the box counts as No.
   virtual bool Ask(const QString& caption, const QString& text) = 0;
+  // The question beep, then a modal Yes/No/Cancel box with No as the default button;
+  // closing the box counts as Cancel.
+  virtual Answer AskYesNoCancel(const QString& caption, const QString& text) = 0;
 
   // File dialogs. `filter` is in Qt's form, "Database Files (*.DBF)", and its patterns match
   // without regard to letter case; `default_ext` (no dot, "DBF") is added to a typed name
@@ -33,6 +48,13 @@ class Dialogs {
   virtual std::optional<QString> SaveFileName(const QString& title, const QString& filter,
                                               const QString& default_ext,
                                               bool prompt_overwrite) = 0;
+
+  // The print dialog, the system's printers and a PDF file among them. Nothing on Cancel.
+  virtual std::optional<PrintChoice> ChoosePrinter() = 0;
+  // The colour dialog preset to `bbggrr` (0x00BBGGRR); the chosen colour in the same form.
+  virtual std::optional<int> ChooseColor(int bbggrr) = 0;
+  // The font dialog preset to `font` (typeface, size, styles; the colour is kept as it is).
+  virtual std::optional<GridFont> ChooseFont(const GridFont& font) = 0;
 
   virtual void Beep() = 0;
 

@@ -52,6 +52,24 @@ TEST(QtDialogsTest, QuestionsTakeNoOnEnterAndYesOnlyWhenClicked) {
   EXPECT_TRUE(dialogs.Ask(u"Confirm"_s, u"Delete this record?"_s));
 }
 
+TEST(QtDialogsTest, ThreeWayQuestionsTakeNoOnEnterAndCancelOnEscape) {
+  QtDialogs dialogs;
+  const QString text = u"Data has changed.  Update this record before creating new one?"_s;
+  OnNextModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+  EXPECT_EQ(dialogs.AskYesNoCancel(u"Warning"_s, text), store::Answer::kNo);
+  OnNextModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+  EXPECT_EQ(dialogs.AskYesNoCancel(u"Warning"_s, text), store::Answer::kCancel);
+  OnNextModal([](QWidget* box) {
+    if (auto* message = qobject_cast<QMessageBox*>(box)) {
+      message->button(QMessageBox::Yes)->click();
+    } else {
+      ADD_FAILURE() << "not a message box";
+      box->close();
+    }
+  });
+  EXPECT_EQ(dialogs.AskYesNoCancel(u"Warning"_s, text), store::Answer::kYes);
+}
+
 TEST(QtDialogsTest, MessagesShowTheNormalCursorInsideAWait) {
   QtDialogs dialogs;
   dialogs.BeginWait();

@@ -6,10 +6,15 @@ void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdSt
 
 namespace testing_support {
 
+using namespace Qt::Literals::StringLiterals;
+
 ScriptedDialogs::~ScriptedDialogs() { EXPECT_EQ(wait_depth_, 0) << "a BeginWait was never ended"; }
 
 void ScriptedDialogs::ExpectAllUsed() const {
   EXPECT_TRUE(answers_.empty()) << answers_.size() << " queued answers were not asked for";
+  EXPECT_TRUE(choices_.empty()) << choices_.size() << " queued choices were not asked for";
+  EXPECT_TRUE(printers_.empty() && colors_.empty() && fonts_.empty())
+      << "a queued print, colour or font choice was not asked for";
   EXPECT_TRUE(file_names_.empty()) << file_names_.size() << " queued file names were not asked for";
 }
 
@@ -39,6 +44,24 @@ bool ScriptedDialogs::Ask(const QString& caption, const QString& text) {
   const bool yes = answers_.front();
   answers_.pop_front();
   return yes;
+}
+
+store::Answer ScriptedDialogs::AskYesNoCancel(const QString& caption, const QString& text) {
+  shown_.push_back(
+      {Kind::kQuestion, caption, text, store::MessageIcon::kQuestion, wait_depth_ > 0});
+  return Next(choices_, store::Answer::kCancel, text);
+}
+
+std::optional<store::PrintChoice> ScriptedDialogs::ChoosePrinter() {
+  return Next(printers_, std::optional<store::PrintChoice>(), u"print dialog"_s);
+}
+
+std::optional<int> ScriptedDialogs::ChooseColor(int /*bbggrr*/) {
+  return Next(colors_, std::optional<int>(), u"colour dialog"_s);
+}
+
+std::optional<store::GridFont> ScriptedDialogs::ChooseFont(const store::GridFont& /*font*/) {
+  return Next(fonts_, std::optional<store::GridFont>(), u"font dialog"_s);
 }
 
 std::optional<QString> ScriptedDialogs::OpenFileName(const QString& title, const QString& filter,

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "store/Dialogs.h"
 
 // Lets GoogleTest print QStrings in failure messages.
@@ -41,8 +43,13 @@ class ScriptedDialogs : public store::Dialogs {
 
   // The answer to the next question.
   void QueueAnswer(bool yes) { answers_.push_back(yes); }
-  // The choice of the next file dialog; nothing stands for Cancel.
+  // The answer to the next Yes/No/Cancel question.
+  void QueueChoice(store::Answer answer) { choices_.push_back(answer); }
+  // The choice of the next file, print, colour or font dialog; nothing stands for Cancel.
   void QueueFileName(std::optional<QString> path) { file_names_.push_back(std::move(path)); }
+  void QueuePrinter(std::optional<store::PrintChoice> choice) { printers_.push_back(std::move(choice)); }
+  void QueueColor(std::optional<int> bbggrr) { colors_.push_back(bbggrr); }
+  void QueueFont(std::optional<store::GridFont> font) { fonts_.push_back(std::move(font)); }
   // Fails the test when queued answers were never asked for.
   void ExpectAllUsed() const;
 
@@ -58,19 +65,38 @@ class ScriptedDialogs : public store::Dialogs {
   // store::Dialogs
   void ShowMessage(const QString& caption, const QString& text, store::MessageIcon icon) override;
   bool Ask(const QString& caption, const QString& text) override;
+  store::Answer AskYesNoCancel(const QString& caption, const QString& text) override;
   std::optional<QString> OpenFileName(const QString& title, const QString& filter,
                                       const QString& default_ext) override;
   std::optional<QString> SaveFileName(const QString& title, const QString& filter,
                                       const QString& default_ext, bool prompt_overwrite) override;
+  std::optional<store::PrintChoice> ChoosePrinter() override;
+  std::optional<int> ChooseColor(int bbggrr) override;
+  std::optional<store::GridFont> ChooseFont(const store::GridFont& font) override;
   void Beep() override { ++beeps_; }
   void BeginWait() override { ++wait_depth_; }
   void EndWait() override;
 
  private:
   std::optional<QString> NextFileName(const QString& title);
+  // The front of `queue`, or `none` (and a failed test) when it is empty.
+  template <typename T>
+  static T Next(std::deque<T>& queue, T none, const QString& what) {
+    if (queue.empty()) {
+      ADD_FAILURE() << "unexpected " << what.toStdString();
+      return none;
+    }
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+  }
 
   std::deque<bool> answers_;
+  std::deque<store::Answer> choices_;
   std::deque<std::optional<QString>> file_names_;
+  std::deque<std::optional<store::PrintChoice>> printers_;
+  std::deque<std::optional<int>> colors_;
+  std::deque<std::optional<store::GridFont>> fonts_;
   std::vector<Shown> shown_;
   std::vector<FileDialog> file_dialogs_;
   int beeps_ = 0;
