@@ -196,9 +196,8 @@ bool CollectionModel::setData(const QModelIndex& index, const QVariant& value, i
   const QString text = value.toString();
   const std::optional<std::string> bytes = store::ToWindows1252(text);
   if (!bytes) {
-    const qsizetype at = store::FirstNonWindows1252(text);
-    emit EditRefused(u"The character \"%1\" cannot be stored in the field %2."_s.arg(
-        text.mid(at, text.at(at).isHighSurrogate() ? 2 : 1), QString::fromUtf8(info.default_title)));
+    emit EditRefused(
+        *store::UnstorableTextMessage(text, columns_[static_cast<size_t>(index.column())].title));
     return false;
   }
   try {

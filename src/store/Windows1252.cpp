@@ -53,4 +53,12 @@ qsizetype FirstNonWindows1252(QStringView text) {
   return -1;
 }
 
+std::optional<QString> UnstorableTextMessage(QStringView text, const QString& field_title) {
+  const qsizetype at = FirstNonWindows1252(text);
+  if (at < 0) return std::nullopt;
+  const QStringView character = text.mid(at, text.at(at).isHighSurrogate() ? 2 : 1);
+  return QStringLiteral("The character \"%1\" cannot be stored in the field %2.")
+      .arg(character.toString(), field_title);
+}
+
 }  // namespace store

@@ -24,4 +24,8 @@ std::optional<std::string> ToWindows1252(QStringView text);
 // (for telling the user which one).
 qsizetype FirstNonWindows1252(QStringView text);
 
+// What to tell the user when `text` cannot be stored in the field titled `field_title`
+// (naming the first character the tables cannot hold); nothing when it can.
+std::optional<QString> UnstorableTextMessage(QStringView text, const QString& field_title);
+
 }  // namespace store
