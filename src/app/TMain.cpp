@@ -93,7 +93,7 @@ TMain::TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWi
   DisableEndSearch();
   ReadGlobalSettings();
   ApplyDisplayFormats();
-  intl_ = store::IntlValues::FromLocale(QLocale::system());
+  set_intl(store::IntlValues::FromLocale(QLocale::system()));
   ViewerGrid->collection()->SetNumberDisplay(CurrentNumberDisplay());
   if (browse_mode) ApplyBrowseMode();
   SetButtonBar();
@@ -108,13 +108,13 @@ TMain::~TMain() {
 
 bool TMain::Start() {
   // The window size from the settings holds only on a screen that large.
-  const WindowSize* size = FindWindowSize(settings_.misc.window_size);
+  const WindowSize* size = FindWindowSize(settings().misc.window_size);
   const QSize screen = ScreenSizeNow();
   if (size == nullptr || screen.width() < size->width || screen.height() < size->height) {
     size = &kWindowSizes[0];
   }
-  settings_.misc.window_size = size->width;
-  scale_factor_ = size->scale;
+  settings().misc.window_size = size->width;
+  set_scale_factor(size->scale);
   UpdateSizeTicks();
   try {
     if (!files_.StartupOpen()) return false;
@@ -523,7 +523,7 @@ void TMain::CreateViewer() {
 }
 
 int TMain::ButtonBarMode() const {
-  const int mode = settings_.misc.button_bar;
+  const int mode = settings().misc.button_bar;
   return mode >= 1 && mode <= 3 ? mode : 1;
 }
 
@@ -749,7 +749,7 @@ void TMain::DoSortOrder() {
 
 void TMain::ScreenSize(int width) {
   const WindowSize* size = FindWindowSize(width);
-  if (size == nullptr || width == settings_.misc.window_size) {
+  if (size == nullptr || width == settings().misc.window_size) {
     // Only the tick the trigger flipped is put back.
     UpdateSizeTicks();
     return;
@@ -764,8 +764,8 @@ void TMain::ScreenSize(int width) {
     UpdateSizeTicks();
     return;
   }
-  settings_.misc.window_size = size->width;
-  scale_factor_ = size->scale;
+  settings().misc.window_size = size->width;
+  set_scale_factor(size->scale);
   UpdateSizeTicks();
 }
 
@@ -777,12 +777,12 @@ QSize TMain::ScreenSizeNow() const {
 
 void TMain::UpdateSizeTicks() {
   for (size_t i = 0; i < MenuSize.size(); ++i) {
-    MenuSize[i]->setChecked(kWindowSizes[i].width == settings_.misc.window_size);
+    MenuSize[i]->setChecked(kWindowSizes[i].width == settings().misc.window_size);
   }
 }
 
 void TMain::ScreenAccess(int mode) {
-  settings_.misc.button_bar = mode;
+  settings().misc.button_bar = mode;
   SetButtonBar();
 }
 
@@ -805,41 +805,41 @@ void TMain::EditList(PickList /*list*/) {
 void TMain::CurrencyFormat(int format) {
   // Takes effect the next time money is formatted; the grid reads its rows again after
   // every command anyway.
-  settings_.misc.currency_format = format;
+  settings().misc.currency_format = format;
   ViewerGrid->collection()->SetNumberDisplay(CurrentNumberDisplay());
   UpdateFormatTicks();
 }
 
 void TMain::NumericFormat(int format) {
-  settings_.misc.numeric_format = format;
+  settings().misc.numeric_format = format;
   ViewerGrid->collection()->SetNumberDisplay(CurrentNumberDisplay());
   UpdateFormatTicks();
 }
 
 void TMain::LeadingZeros() {
-  settings_.misc.date_leading_zeros = !settings_.misc.date_leading_zeros;
+  settings().misc.date_leading_zeros = !settings().misc.date_leading_zeros;
   ApplyDisplayFormats();
   if (MyTable() != nullptr) ViewerGrid->Refresh();
 }
 
 void TMain::DateFormat(int format) {
-  if (settings_.misc.date_format == format) {
+  if (settings().misc.date_format == format) {
     // Already in force: only the tick the trigger flipped is put back.
     UpdateFormatTicks();
     return;
   }
-  settings_.misc.date_format = format;
+  settings().misc.date_format = format;
   ApplyDisplayFormats();
   if (MyTable() != nullptr) ViewerGrid->Refresh();
 }
 
 void TMain::ApplyDisplayFormats() {
-  store::CurrentDateDisplay().Set(settings_.misc.date_format, settings_.misc.date_leading_zeros);
+  store::CurrentDateDisplay().Set(settings().misc.date_format, settings().misc.date_leading_zeros);
   UpdateFormatTicks();
 }
 
 void TMain::UpdateFormatTicks() {
-  const store::MiscSettings& misc = settings_.misc;
+  const store::MiscSettings& misc = settings().misc;
   // A date format outside 1..12 ticks nothing.
   for (size_t i = 0; i < MenuDate.size(); ++i) {
     MenuDate[i]->setChecked(misc.date_format == static_cast<int>(i) + 1);
@@ -852,7 +852,7 @@ void TMain::UpdateFormatTicks() {
 }
 
 store::NumberDisplay TMain::CurrentNumberDisplay() const {
-  return store::NumberDisplay(settings_.misc.numeric_format, settings_.misc.currency_format, intl_);
+  return store::NumberDisplay(settings().misc.numeric_format, settings().misc.currency_format, intl());
 }
 
 void TMain::ChooseFont(FontKind /*font*/) {
@@ -882,13 +882,13 @@ void TMain::ShowHelp(const QString& keyword) {
 }
 
 void TMain::ReviewTips() {
-  TTipOfDay tips(settings_.misc.show_tips, RandomTip(), this);
+  TTipOfDay tips(settings().misc.show_tips, RandomTip(), this);
   tips.exec();
-  settings_.misc.show_tips = tips.show_tips();
+  settings().misc.show_tips = tips.show_tips();
 }
 
 void TMain::ShowStartupTip() {
-  if (settings_.misc.show_tips) ReviewTips();
+  if (settings().misc.show_tips) ReviewTips();
 }
 
 // ---- store::Workspace
@@ -896,9 +896,9 @@ void TMain::ShowStartupTip() {
 void TMain::SetViewerOptions() {
   // Browse mode never edits in the grid. The setting itself is left as the user chose it, so
   // closing writes that choice back although editing was off all along.
-  const bool field_editing = settings_.database.grid_field_editing && !browse_mode();
-  ViewerGrid->ApplyOptions(settings_.database, field_editing);
-  ViewerGrid->SetColumns(ChooseViewerColumns(settings_.database.fields));
+  const bool field_editing = settings().database.grid_field_editing && !browse_mode();
+  ViewerGrid->ApplyOptions(settings().database, field_editing);
+  ViewerGrid->SetColumns(ChooseViewerColumns(settings().database.fields));
   ViewerGrid->Refresh();
 }
 
@@ -928,38 +928,38 @@ void TMain::SetCaption(const QString& caption) { setWindowTitle(caption); }
 
 void TMain::SaveDatabaseSettings() {
   if (settings_file_path().isEmpty()) return;
-  settings_.database.sort = sort_levels();
+  settings().database.sort = sort_levels();
   // Write failures are not reported: the settings stay in memory for this run.
-  settings_.WriteDatabase(store::FindCompanion(settings_file_path()));
+  settings().WriteDatabase(store::FindCompanion(settings_file_path()));
 }
 
 void TMain::ReadDatabaseSettings() {
   // A database without its own file takes the global file's sections of the same names.
-  settings_.ReadDatabase(store::FindCompanion(settings_file_path()), store::GlobalSettingsPath());
-  set_sort_levels(settings_.database.sort);
+  settings().ReadDatabase(store::FindCompanion(settings_file_path()), store::GlobalSettingsPath());
+  set_sort_levels(settings().database.sort);
 }
 
 void TMain::ReadDefaultDatabaseSettings() {
-  settings_.ReadDatabase(QString(), store::GlobalSettingsPath());
-  set_sort_levels(settings_.database.sort);
+  settings().ReadDatabase(QString(), store::GlobalSettingsPath());
+  set_sort_levels(settings().database.sort);
 }
 
 // ---- Global settings
 
 void TMain::ReadGlobalSettings() {
-  settings_.ReadGlobal(store::ProfileFile(store::GlobalSettingsPath()), QDir::currentPath());
-  const store::MiscSettings& misc = settings_.misc;
+  settings().ReadGlobal(store::ProfileFile(store::GlobalSettingsPath()), QDir::currentPath());
+  const store::MiscSettings& misc = settings().misc;
   move(misc.main_window_left, misc.main_window_top);
   resize(misc.main_window_width, misc.main_window_height);
   set_current_database_path(misc.last_database);
   for (int slot = 1; slot <= store::LastFiles::kSlots; ++slot) {
     last_files().set_slot(slot, misc.last_files[static_cast<size_t>(slot - 1)]);
   }
-  set_sort_levels(settings_.database.sort);
+  set_sort_levels(settings().database.sort);
 }
 
 void TMain::WriteGlobalSettings() {
-  store::MiscSettings& misc = settings_.misc;
+  store::MiscSettings& misc = settings().misc;
   const QRect frame = frameGeometry();
   misc.main_window_left = frame.x();
   misc.main_window_top = frame.y();
@@ -970,7 +970,7 @@ void TMain::WriteGlobalSettings() {
     misc.last_files[static_cast<size_t>(slot - 1)] = last_files().slot(slot);
   }
   store::ProfileFile file(store::GlobalSettingsPath());
-  settings_.WriteGlobal(file);
+  settings().WriteGlobal(file);
 }
 
 void TMain::TableOpened() {

@@ -49,21 +49,13 @@ class TMain : public QMainWindow, public store::Workspace {
   bool Start();
 
   // Whether the tip window opens when the program starts; changed by its check box.
-  bool show_tips() const { return settings_.misc.show_tips; }
-  void set_show_tips(bool on) { settings_.misc.show_tips = on; }
+  bool show_tips() const { return settings().misc.show_tips; }
+  void set_show_tips(bool on) { settings().misc.show_tips = on; }
 
-  // Every option of the program as read from the settings files and changed since.
-  const store::Settings& settings() const { return settings_; }
-
-  // The scale factor of the secondary windows: 1.0, 1.25, 1.6 or 2.0 for the window sizes
-  // 640, 800, 1024 and 1280.
-  double scale_factor() const { return scale_factor_; }
   // The screen the window sizes are checked against; the primary screen unless set (tests set
   // it before Start).
   void set_screen_size(QSize size) { screen_size_ = size; }
 
-  // Opens the help window at the page of `keyword` ("Input Window", "Search Window", ...).
-  void ShowHelp(const QString& keyword);
 
   // ---- Workers: each command has one, which its menu item, lettered button and speed button
   // all run (through RunCommand).
@@ -118,6 +110,8 @@ class TMain : public QMainWindow, public store::Workspace {
   void SaveDatabaseSettings() override;
   void ReadDatabaseSettings() override;
   void ReadDefaultDatabaseSettings() override;
+  void WriteGlobalSettings() override;
+  void ShowHelp(const QString& keyword) override;
 
  protected:
   void TableOpened() override;
@@ -172,9 +166,6 @@ class TMain : public QMainWindow, public store::Workspace {
   // Start-up: the global settings into memory, the window placed by them, the last database
   // and files taken over.
   void ReadGlobalSettings();
-  // Close: the window's placement, the current database and the last files into the
-  // settings, then the global file written.
-  void WriteGlobalSettings();
   // The date format in force and the ticks of the Date, Currency and Numeric menus, from the
   // settings.
   void ApplyDisplayFormats();
@@ -185,17 +176,12 @@ class TMain : public QMainWindow, public store::Workspace {
   store::Dialogs& dialogs_;
   store::DatabaseFiles files_;
 
-  store::Settings settings_;
-  // The system's decimal point, thousands separator and decimals, read once at start-up.
-  store::IntlValues intl_;
-
   // Start-up steps that happen once.
   bool shown_once_ = false;
 
   QPointer<THelpViewer> help_;
 
   QSize screen_size_;  // empty: the primary screen
-  double scale_factor_ = 1.0;
 
   // ---- Controls, named as the user documentation and the tests know them.
   // File menu

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "dbase/Table.h"
+#include "store/DisplayFormats.h"
 #include "store/FieldTable.h"
 #include "store/LastFiles.h"
+#include "store/Settings.h"
 
 namespace store {
 
@@ -29,6 +31,16 @@ class Workspace {
   // ---- Constant for the run.
   const QString& data_folder() const { return data_folder_; }
   bool browse_mode() const { return browse_mode_; }
+
+  // ---- Every option of the program as read from the settings files and changed since; the
+  // system's number marks (read once at start-up); the scale factor of the secondary windows
+  // (1.0, 1.25, 1.6 or 2.0 for the window sizes 640, 800, 1024 and 1280).
+  Settings& settings() { return settings_; }
+  const Settings& settings() const { return settings_; }
+  const IntlValues& intl() const { return intl_; }
+  void set_intl(const IntlValues& intl) { intl_ = intl; }
+  double scale_factor() const { return scale_factor_; }
+  void set_scale_factor(double factor) { scale_factor_ = factor; }
 
   // ---- The current database and its companion files. Empty until the start-up open; changed
   // only by a database switch and by a restore, one step at a time (the settings of the
@@ -96,6 +108,11 @@ class Workspace {
   // Shows last_files() in the File menu (LastFiles::MenuItems).
   virtual void SetMenuLastFiles() = 0;
   virtual void SetCaption(const QString& caption) = 0;
+  // Opens the help window at the page of `keyword` ("Input Window", "Search Window", ...).
+  virtual void ShowHelp(const QString& keyword) = 0;
+  // The window's placement, the current database and the last files into the settings, then
+  // the global settings file written (with the saved record defaults).
+  virtual void WriteGlobalSettings() = 0;
 
   // ---- Companion files of the database being left or entered. The main window keeps the
   // settings; the pick lists arrive with list maintenance and do nothing until then.
@@ -123,6 +140,11 @@ class Workspace {
   // Constant for the run.
   const QString data_folder_;
   const bool browse_mode_;
+
+  // Program-wide options.
+  Settings settings_;
+  IntlValues intl_;
+  double scale_factor_ = 1.0;
 
   // The current database.
   QString current_database_path_;

@@ -27,6 +27,8 @@ class RecordingWorkspace : public Workspace {
   void DoFileSpecific() override { log << QStringLiteral("DoFileSpecific"); }
   void SetMenuLastFiles() override { log << QStringLiteral("SetMenuLastFiles"); }
   void SetCaption(const QString& text) override { caption = text; }
+  void ShowHelp(const QString& keyword) override { log << QStringLiteral("ShowHelp ") + keyword; }
+  void WriteGlobalSettings() override { log << QStringLiteral("WriteGlobalSettings"); }
 
   void SaveDatabaseSettings() override {
     log << QStringLiteral("SaveDatabaseSettings ") + settings_file_path();
