@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include "edit/ListEdit.h"
 #include "edit/PickLists.h"
 #include "support/QtFiles.h"
 #include "support/ScriptedDialogs.h"
@@ -225,6 +226,40 @@ TEST_F(PickListsTest, AddTellsOnlyWhenTheListChanged) {
   EXPECT_EQ(lists.items(PickList::kTopic), QStringList{u"Ships"_s});
   ASSERT_EQ(changed.size(), 1);
   EXPECT_EQ(changed[0][0].value<PickList>(), PickList::kTopic);
+}
+
+TEST_F(PickListsTest, EditorStartsFromTheListItEdits) {
+  PickLists lists;
+  lists.LoadAllList(base_, home_);
+  EXPECT_EQ(ListEditItems(ListKind::kCondition, lists, home_), (QStringList{u"Fine"_s, u"Mint"_s}));
+  EXPECT_TRUE(ListEditItems(ListKind::kMiscellaneous, lists, home_).isEmpty());
+  WriteBytes(home_ + u"/MISC.LST"_s, "Proof\r\n\r\nGold\r\n");
+  EXPECT_EQ(ListEditItems(ListKind::kMiscellaneous, lists, home_),
+            (QStringList{u"Proof"_s, u"Gold"_s}));
+}
+
+TEST_F(PickListsTest, EditorOkReplacesADatabaseListAndWritesTheDatabaseFiles) {
+  PickLists lists;
+  lists.LoadAllList(base_, home_);
+  ApplyListEdit(ListKind::kTopic, {u"Ships"_s, u"Ships"_s, u"Birds"_s}, lists, home_, base_);
+  EXPECT_EQ(lists.items(PickList::kTopic), (QStringList{u"Ships"_s, u"Ships"_s, u"Birds"_s}));
+  EXPECT_EQ(ReadBytes(base_ + u".001"_s), QByteArray("Chile\r\nPeru\r\n"));
+  EXPECT_EQ(ReadBytes(base_ + u".002"_s), QByteArray("Ships\r\nShips\r\nBirds\r\n"));
+  EXPECT_EQ(ReadBytes(base_ + u".003"_s), QByteArray("Fine\r\nMint\r\n"));
+  EXPECT_FALSE(QFile::exists(home_ + u"/MISC.LST"_s));
+}
+
+TEST_F(PickListsTest, EditorOkOnMiscellaneousCreatesMiscLstAndLeavesThePickLists) {
+  PickLists lists;
+  lists.LoadAllList(base_, home_);
+  QSignalSpy changed(&lists, &PickLists::Changed);
+  ApplyListEdit(ListKind::kMiscellaneous, {u"Proof"_s, u"Gold"_s}, lists, home_, base_);
+  EXPECT_EQ(ReadBytes(home_ + u"/MISC.LST"_s), QByteArray("Proof\r\nGold\r\n"));
+  EXPECT_EQ(All(lists), defaults_);
+  EXPECT_EQ(changed.size(), 0);
+  EXPECT_EQ(ReadBytes(base_ + u".001"_s), QByteArray("Chile\r\nPeru\r\n"));
+  EXPECT_TRUE(QFile::exists(base_ + u".002"_s));
+  EXPECT_TRUE(QFile::exists(base_ + u".003"_s));
 }
 
 }  // namespace
