@@ -62,6 +62,8 @@ void CoinGrid::SetColumns(std::vector<ViewerColumn> columns) {
   ShowCursorRow();
 }
 
+void CoinGrid::SetPickLists(const edit::PickLists* lists) { delegate_->SetPickLists(lists); }
+
 void CoinGrid::ApplyOptions(const store::DatabaseSettings& settings, bool field_editing) {
   // Tab always moves between cells, and the chosen row keeps its colour when the grid loses
   // the focus.

@@ -7,6 +7,7 @@
 
 #include "app/CollectionModel.h"
 #include "dbase/Table.h"
+#include "edit/PickLists.h"
 #include "store/Settings.h"
 
 namespace app {
@@ -26,6 +27,8 @@ class CoinGrid : public QTableView {
   void Detach();
 
   void SetColumns(std::vector<ViewerColumn> columns);
+  // The lists the Country, Topic and Condition editors offer; must outlive the grid.
+  void SetPickLists(const edit::PickLists* lists);
 
   // The grid options, fonts and colours of the settings. `field_editing` decides whether
   // cells are typed in (else whole rows are chosen and nothing changes here).

@@ -41,6 +41,17 @@ EditorKind KindOf(int field) {
   }
 }
 
+edit::PickList PickListOf(int field) {
+  switch (field) {
+    case 1:
+      return edit::PickList::kCountry;
+    case 9:
+      return edit::PickList::kTopic;
+    default:
+      return edit::PickList::kCondition;
+  }
+}
+
 QString DropDownName(int field) {
   switch (field) {
     case 1:
@@ -83,6 +94,8 @@ QWidget* CoinGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
       combo->setEditable(true);
       combo->setMaxCount(10000);
       combo->lineEdit()->setMaxLength(store::FieldByNumber(field).width);
+      combo->setInsertPolicy(QComboBox::NoInsert);
+      if (lists_ != nullptr) combo->addItems(lists_->items(PickListOf(field)));
       editor = combo;
       break;
     }

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QStyledItemDelegate>
 
+#include "edit/PickLists.h"
+
 namespace app {
 
 // Cell editors of the grid while Field Editing is on: drop-downs for Country, Topic and
@@ -17,6 +19,8 @@ class CoinGridDelegate : public QStyledItemDelegate {
 
   // The editors take the grid font.
   void SetEditorFont(const QFont& font) { editor_font_ = font; }
+  // Where the drop-downs take their items from (none: they offer nothing).
+  void SetPickLists(const edit::PickLists* lists) { lists_ = lists; }
   // The lines drawn under each row and right of each column (the view draws none itself,
   // as it only knows both or neither).
   void SetLines(bool row_lines, bool column_lines) {
@@ -35,6 +39,7 @@ class CoinGridDelegate : public QStyledItemDelegate {
 
  private:
   QFont editor_font_;
+  const edit::PickLists* lists_ = nullptr;
   bool row_lines_ = true;
   bool column_lines_ = true;
 };

@@ -99,6 +99,8 @@ TMain::TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWi
   SetButtonBar();
   SetMenuLastFiles();
   DisplayCount();
+  edit_window_ = std::make_unique<edit::TMyEdit>(*this, dialogs_, pick_lists_, this);
+  ViewerGrid->SetPickLists(&pick_lists_);
 }
 
 TMain::~TMain() {
@@ -118,6 +120,8 @@ bool TMain::Start() {
   UpdateSizeTicks();
   try {
     if (!files_.StartupOpen()) return false;
+    // The lists of the database the program starts with, as the edit window takes them up.
+    LoadPickLists();
   } catch (...) {
     // The window still runs without a table; Open Database can pick another one.
     ShowUncaughtError(dialogs_, std::current_exception());
@@ -686,18 +690,16 @@ void TMain::DoExit() { close(); }
 
 // ---- Records
 
-void TMain::DoAdd() {
-  // The edit window comes with record editing; the count is shown as after it.
-  DisplayCount();
-}
+void TMain::DoAdd() { ShowEditWindow(edit::TMyEdit::kAdd); }
 
-void TMain::DoEdit() {
-  // The edit window comes with record editing; the count is shown as after it.
-  DisplayCount();
-}
+void TMain::DoEdit() { ShowEditWindow(edit::TMyEdit::kEdit); }
 
-void TMain::DoCopy() {
-  // The edit window comes with record editing; the count is shown as after it.
+void TMain::DoCopy() { ShowEditWindow(edit::TMyEdit::kCopy); }
+
+void TMain::ShowEditWindow(int mode) {
+  if (MyTable() == nullptr) return;
+  edit_window_->set_edit_mode(mode);
+  edit_window_->Run();
   DisplayCount();
 }
 
@@ -791,12 +793,28 @@ void TMain::WindowColor(ColorGroup /*group*/) {
 }
 
 void TMain::SaveDefaultLists() {
-  // Does nothing yet: pick lists come with list maintenance.
+  if (dialogs_.Ask(u"Warning"_s,
+                   u"Your current Data Lists will become your default list values.  These "
+                   u"values will be used when new databases are created.  Previous default "
+                   u"values will be lost.  Do you want to proceed?"_s)) {
+    pick_lists_.SaveDefaultLists(data_folder());
+  }
 }
 
 void TMain::LoadDefaultLists() {
-  // Does nothing yet: pick lists come with list maintenance.
+  // The database's own files follow at the next save of its lists.
+  if (dialogs_.Ask(u"Warning"_s,
+                   u"Your current Data Lists will be overridden with your default list values. "
+                   u"Previous  values will be lost.  Do you want to proceed?"_s)) {
+    pick_lists_.LoadDefaultList(data_folder());
+  }
 }
+
+void TMain::SavePickLists() { pick_lists_.SaveAllLists(database_base_path()); }
+
+void TMain::LoadPickLists() { pick_lists_.LoadAllList(database_base_path(), data_folder()); }
+
+void TMain::LoadDefaultPickLists() { pick_lists_.LoadDefaultList(data_folder()); }
 
 void TMain::EditList(PickList /*list*/) {
   // Does nothing yet: the list editor comes with list maintenance.

@@ -9,6 +9,8 @@
 #include <array>
 
 #include "app/RecordNavigator.h"
+#include "edit/PickLists.h"
+#include "edit/TMyEdit.h"
 #include "store/DatabaseFiles.h"
 #include "store/Dialogs.h"
 #include "store/DisplayFormats.h"
@@ -72,6 +74,8 @@ class TMain : public QMainWindow, public store::Workspace {
   void DoAdd();
   void DoEdit();
   void DoCopy();
+  // Shows the edit window in `mode` (TMyEdit::EditMode), then the count.
+  void ShowEditWindow(int mode);
   void DoDelete();
   void DoImport();
   void DoExport();
@@ -112,6 +116,14 @@ class TMain : public QMainWindow, public store::Workspace {
   void ReadDefaultDatabaseSettings() override;
   void WriteGlobalSettings() override;
   void ShowHelp(const QString& keyword) override;
+  void SavePickLists() override;
+  void LoadPickLists() override;
+  void LoadDefaultPickLists() override;
+
+  // The record edit window, made with the main window and kept for the whole run.
+  edit::TMyEdit& edit_window() { return *edit_window_; }
+  // The Country, Topic and Condition lists of the open database.
+  edit::PickLists& pick_lists() { return pick_lists_; }
 
  protected:
   void TableOpened() override;
@@ -180,6 +192,10 @@ class TMain : public QMainWindow, public store::Workspace {
   bool shown_once_ = false;
 
   QPointer<THelpViewer> help_;
+
+  // The pick lists, and the edit window that shows them (gone before the lists are).
+  edit::PickLists pick_lists_;
+  std::unique_ptr<edit::TMyEdit> edit_window_;
 
   QSize screen_size_;  // empty: the primary screen
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -462,7 +463,7 @@ TEST_F(MainWindowTest, TheGridFollowsWhatTheTableTellsItAndWaitsWhilePaused) {
 TEST_F(MainWindowTest, ADoubleClickOnARowEditsThatRecord) {
   MakeCollection(Master(), {"Peru", "Chile"});
   Start();
-  // Until the edit window exists, editing shows the count afresh; a record added behind the
+  // The count is shown afresh after the edit window closes; a record added behind the
   // count's back makes that visible.
   Table().Insert();
   Table().SetText("Country", "Norway");
@@ -470,9 +471,15 @@ TEST_F(MainWindowTest, ADoubleClickOnARowEditsThatRecord) {
   Settle();
   QWidget* cells = Grid()->viewport();
   const QRect row = Grid()->visualRect(Grid()->model()->index(1, 0));
+  QString shown;
+  OnNextModal([&shown](QWidget* window) {
+    if (auto* country = window->findChild<QComboBox*>(u"Country"_s)) shown = country->currentText();
+    window->findChild<QPushButton*>(u"CancelButton"_s)->click();
+  });
   // As the window system delivers it: a click, then the double-click event of the second press.
   QTest::mouseClick(cells, Qt::LeftButton, {}, row.center());
   QTest::mouseDClick(cells, Qt::LeftButton, {}, row.center());
+  EXPECT_EQ(shown, u"Chile"_s);
   EXPECT_EQ(Table().GetText("Country"), "Chile");
   EXPECT_EQ(Count(), u"3"_s);
 }

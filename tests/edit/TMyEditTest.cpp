@@ -1,0 +1,269 @@
+#include "edit/TMyEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+#include "store/CollectionTable.h"
+#include "store/RecordingWorkspace.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
+
+namespace edit {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing_support::ScriptedDialogs;
+using Texts = std::vector<std::pair<QString, QString>>;
+
+class TMyEditTest : public ::testing::Test {
+ protected:
+  TMyEditTest() : home_(QString::fromStdString(dir_.path())) {}
+
+  void SetUp() override {
+    ScriptedDialogs quiet;
+    const QString master = home_ + u"/MASTER.DBF"_s;
+    ASSERT_TRUE(store::MakeNewDB(quiet, master));
+    workspace_ = std::make_unique<store::RecordingWorkspace>(home_, browse_);
+    workspace_->set_current_database_path(master);
+    workspace_->set_database_base_path(home_ + u"/MASTER"_s);
+    workspace_->settings().misc.date_format = 7;
+    store::CurrentDateDisplay().Set(7, true);
+    workspace_->OpenTable();
+  }
+  void TearDown() override {
+    if (window_) window_->hide();
+    window_.reset();
+    dialogs_.ExpectAllUsed();
+  }
+
+  TMyEdit& Open(int mode) {
+    if (!window_) window_ = std::make_unique<TMyEdit>(*workspace_, dialogs_, lists_);
+    window_->set_edit_mode(mode);
+    window_->Prepare();
+    QApplication::setActiveWindow(window_.get());
+    return *window_;
+  }
+  template <typename T>
+  T* Find(const char* name) const {
+    T* found = window_->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  QLineEdit* Edit(const char* name) const { return Find<QLineEdit>(name); }
+  void Type(const char* name, const QString& text) const { Edit(name)->setText(text); }
+  dbase::Table& table() const { return *workspace_->MyTable(); }
+  uint32_t Count() const { return table().RecordCount(); }
+  std::string Stored(const char* field) const { return table().GetText(field); }
+
+  testing_support::TempDir dir_;
+  QString home_;
+  bool browse_ = false;
+  ScriptedDialogs dialogs_;
+  PickLists lists_;
+  std::unique_ptr<store::RecordingWorkspace> workspace_;
+  std::unique_ptr<TMyEdit> window_;
+};
+
+TEST_F(TMyEditTest, AFreshRecordShowsTheClearedValuesAndExitingAsksNothing) {
+  TMyEdit& window = Open(TMyEdit::kAdd);
+  EXPECT_EQ(Edit("Quantity")->text(), u"1"_s);
+  EXPECT_EQ(Edit("PurchasePrice")->text(), u"0"_s);
+  EXPECT_EQ(Find<QLabel>("TotalPPriceLabel")->text(), u"0.00 "_s);
+  EXPECT_EQ(Find<QComboBox>("Country")->currentText(), QString());
+  EXPECT_FALSE(window.ValuesChanged());
+  Find<QPushButton>("CancelButton")->click();
+  EXPECT_TRUE(dialogs_.shown().empty());
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(Count(), 0u);
+}
+
+TEST_F(TMyEditTest, LabelsTakeTheFieldTitlesEachTimeTheWindowShows) {
+  Open(TMyEdit::kAdd);
+  EXPECT_EQ(Find<QLabel>("FaceValueLabel")->text(), u"Face Value"_s);
+  EXPECT_EQ(Find<QCheckBox>("Approx")->text(), u"Approx Year"_s);
+  window_->hide();
+  workspace_->settings().database.fields[1].title = u"Value"_s;
+  Open(TMyEdit::kAdd);
+  EXPECT_EQ(Find<QLabel>("FaceValueLabel")->text(), u"Value"_s);
+}
+
+TEST_F(TMyEditTest, UpdatingInAddModeInsertsOnceThenEditsThatRecord) {
+  TMyEdit& window = Open(TMyEdit::kAdd);
+  Find<QComboBox>("Country")->setEditText(u"  Canada "_s);
+  Type("Year", u"1997"_s);
+  Find<QPushButton>("UpdateButton")->click();
+  EXPECT_EQ(Count(), 1u);
+  EXPECT_EQ(window.edit_mode(), TMyEdit::kEdit);
+  EXPECT_EQ(Stored("Country"), "Canada");
+  EXPECT_EQ(lists_.items(PickList::kCountry), QStringList{u"Canada"_s});
+  EXPECT_FALSE(window.ValuesChanged());
+
+  Type("Year", u"1998"_s);
+  Find<QComboBox>("Country")->setEditText(u"canada"_s);
+  Find<QPushButton>("UpdateButton")->click();
+  EXPECT_EQ(Count(), 1u);
+  EXPECT_EQ(Stored("Year"), "1998");
+  // Another letter case is another entry.
+  EXPECT_EQ(lists_.items(PickList::kCountry), (QStringList{u"Canada"_s, u"canada"_s}));
+  EXPECT_TRUE(dialogs_.shown().empty());
+}
+
+TEST_F(TMyEditTest, CopyModeInsertsANewRecordFromTheCurrentOne) {
+  Open(TMyEdit::kAdd);
+  Type("FaceValue", u"1 Cent"_s);
+  Find<QPushButton>("UpdateExitButton")->click();
+  EXPECT_FALSE(window_->isVisible());
+
+  TMyEdit& window = Open(TMyEdit::kCopy);
+  EXPECT_EQ(Edit("FaceValue")->text(), u"1 Cent"_s);
+  Type("Year", u"1999"_s);
+  Find<QPushButton>("UpdateButton")->click();
+  Find<QPushButton>("UpdateButton")->click();
+  EXPECT_EQ(Count(), 2u);
+  EXPECT_EQ(window.edit_mode(), TMyEdit::kEdit);
+}
+
+TEST_F(TMyEditTest, AFailedCheckWritesNothingAndFocusesTheField) {
+  TMyEdit& window = Open(TMyEdit::kAdd);
+  Type("PurchDate", u"13/45/1997"_s);
+  Find<QPushButton>("UpdateButton")->click();
+  EXPECT_EQ(dialogs_.Texts(),
+            (Texts{{u"Error"_s, u"Invalid acquired date specified.  Please correct."_s}}));
+  EXPECT_EQ(QApplication::focusWidget(), Edit("PurchDate"));
+  EXPECT_EQ(Count(), 0u);
+  EXPECT_EQ(window.edit_mode(), TMyEdit::kAdd);
+  EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(TMyEditTest, WantedKeepsTheQuantityToBringBackAndStoresNought) {
+  Open(TMyEdit::kAdd);
+  Type("Quantity", u"3"_s);
+  Type("MarketValue", u"2"_s);
+  auto* wanted = Find<QCheckBox>("Wanted");
+  wanted->click();
+  EXPECT_EQ(Edit("Quantity")->text(), u"0"_s);
+  EXPECT_FALSE(Edit("Quantity")->isEnabled());
+  EXPECT_EQ(Find<QLabel>("TotalMValueLabel")->text(), u"0.00 "_s);
+  wanted->click();
+  EXPECT_EQ(Edit("Quantity")->text(), u"3"_s);
+  EXPECT_TRUE(Edit("Quantity")->isEnabled());
+  EXPECT_EQ(Find<QLabel>("TotalMValueLabel")->text(), u"6.00 "_s);
+  wanted->click();
+  Find<QPushButton>("UpdateButton")->click();
+  EXPECT_EQ(table().GetInteger(table().FieldIndex("Quantity")), 0);
+  EXPECT_EQ(Stored("Wanted"), "Yes");
+}
+
+TEST_F(TMyEditTest, LeavingANumberFieldShowsItInTheCurrencyFormat) {
+  Open(TMyEdit::kAdd);
+  QLineEdit* price = Edit("PurchasePrice");
+  price->setFocus();
+  price->setText(u"1234.5"_s);
+  Edit("MarketValue")->setFocus();
+  EXPECT_EQ(price->text(), u"1,234.50"_s);
+  EXPECT_EQ(Find<QLabel>("TotalPPriceLabel")->text(), u"1,234.50 "_s);
+}
+
+TEST_F(TMyEditTest, EnterMovesThroughTheFieldsInItsOwnCycle) {
+  Open(TMyEdit::kAdd);
+  Find<QComboBox>("Country")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), Edit("FaceValue"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), Find<QCheckBox>("Approx"));
+  Edit("PremiumValue")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(Find<QComboBox>("Country")->hasFocus());
+  EXPECT_EQ(Count(), 0u);  // Enter never presses a button
+}
+
+TEST_F(TMyEditTest, SteppingAsksAboutUnwrittenDataAndStaysOnTheEnds) {
+  Open(TMyEdit::kAdd);
+  Type("Year", u"1901"_s);
+  Find<QPushButton>("UpdateButton")->click();
+  window_->NewRecord();
+  Type("Year", u"1902"_s);
+  Find<QPushButton>("UpdateButton")->click();
+  ASSERT_EQ(Count(), 2u);
+  table().First();
+
+  TMyEdit& window = Open(TMyEdit::kEdit);
+  EXPECT_EQ(Edit("Year")->text(), u"1901"_s);
+  // Previous on the first record loads it again.
+  Find<QPushButton>("PrevButton")->click();
+  EXPECT_EQ(Edit("Year")->text(), u"1901"_s);
+  EXPECT_EQ(window.edit_mode(), TMyEdit::kEdit);
+
+  Type("Year", u"1900"_s);
+  dialogs_.QueueChoice(store::Answer::kCancel);
+  Find<QPushButton>("NextButton")->click();
+  EXPECT_EQ(Edit("Year")->text(), u"1900"_s);
+  dialogs_.QueueChoice(store::Answer::kYes);
+  Find<QPushButton>("NextButton")->click();
+  EXPECT_EQ(Edit("Year")->text(), u"1902"_s);
+  EXPECT_EQ(dialogs_.Texts(),
+            (Texts{{u"Warning"_s,
+                    u"Data has changed.  Update this record before moving to the next record?"_s},
+                   {u"Warning"_s,
+                    u"Data has changed.  Update this record before moving to the next record?"_s}}));
+  table().First();
+  EXPECT_EQ(Stored("Year"), "1900");
+
+  dialogs_.ClearShown();
+  window.NewRecord();
+  EXPECT_EQ(window.windowTitle(), u"Edit (New Record)"_s);
+  dialogs_.QueueChoice(store::Answer::kNo);
+  Find<QPushButton>("PrevButton")->click();
+  EXPECT_EQ(dialogs_.Texts(),
+            (Texts{{u"Warning"_s, u"This record has not been updated yet.  Update this record "
+                                  u"before moving to the previous record?"_s}}));
+  EXPECT_EQ(Count(), 2u);
+}
+
+TEST_F(TMyEditTest, SavedDefaultsGoToTheGlobalSettingsAndComeBackWithAdd) {
+  TMyEdit& window = Open(TMyEdit::kAdd);
+  Type("Year", u"1997"_s);
+  window.SaveAsDefaults();
+  EXPECT_EQ(workspace_->settings().record_defaults.year, u"1997"_s);
+  EXPECT_TRUE(workspace_->log.contains(u"WriteGlobalSettings"_s));
+
+  Find<QAction>("MenuDefaultsWithAdd")->trigger();
+  EXPECT_TRUE(workspace_->settings().record_defaults.load_with_add);
+  dialogs_.QueueAnswer(true);
+  Find<QPushButton>("CancelButton")->click();
+  window_->hide();
+  Open(TMyEdit::kAdd);
+  EXPECT_EQ(Edit("Year")->text(), u"1997"_s);
+  EXPECT_EQ(Edit("Quantity")->text(), u"1"_s);
+}
+
+class BrowseEditTest : public TMyEditTest {
+ protected:
+  BrowseEditTest() { browse_ = true; }
+};
+
+TEST_F(BrowseEditTest, BrowseModeLeavesOnlyLookingAndPrinting) {
+  Open(TMyEdit::kAdd);
+  for (const char* name : {"UpdateExitButton", "UpdateButton", "ClearButton"}) {
+    EXPECT_FALSE(Find<QPushButton>(name)->isEnabled()) << name;
+  }
+  for (const char* name : {"MenuNewRecord", "MenuClearRecord", "MenuUpdateRecord",
+                           "MenuUpdateExit", "MenuCut", "MenuPaste", "MenuLoadDefaults"}) {
+    EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
+  }
+  for (const char* name : {"MenuCopyRecord", "MenuPrintRecord", "MenuPreviousRecord",
+                           "MenuNextRecord", "MenuExit", "MenuHelp"}) {
+    EXPECT_TRUE(Find<QAction>(name)->isEnabled()) << name;
+  }
+  // Changes cannot be written, so leaving asks nothing.
+  Type("Year", u"1997"_s);
+  Find<QPushButton>("CancelButton")->click();
+  EXPECT_TRUE(dialogs_.shown().empty());
+}
+
+}  // namespace
+}  // namespace edit
