@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "dbase/DatabaseError.h"
+#include "edit/RecordPrintout.h"
 #include "ui/WindowScaling.h"
 
 namespace edit {
@@ -586,7 +587,10 @@ void TMyEdit::CopyRecord() {
 }
 
 void TMyEdit::PrintRecord() {
-  // Printing arrives with the record printout.
+  EditValues values = Values();
+  values.text(kApproxField) = YesNo(values.approx);
+  values.text(kWantedField) = YesNo(values.wanted);
+  edit::PrintRecord(dialogs_, RecordPrintLines(Titles(), values.texts));
 }
 
 void TMyEdit::SelectMiscellaneous() {

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
-#include <QProcess>
 #include <QRegularExpression>
 #include <cmath>
 
 #include "edit/RecordPrintout.h"
+#include "support/PdfText.h"
 #include "support/QtFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/PrintJob.h"
@@ -17,6 +17,8 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using testing_support::InTemp;
+using testing_support::PdfPages;
+using testing_support::RunTool;
 using testing_support::ScriptedDialogs;
 using testing_support::TempDir;
 
@@ -79,33 +81,6 @@ TEST(RecordPrintLinesTest, TitlesAreTheOnesGivenAndEmptyValuesStillPrint) {
   EXPECT_EQ(lines[0], u"Country: "_s);
 }
 
-// Runs a poppler tool and gives its standard output; fails the test when it does not run.
-QString RunTool(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-      process.exitCode() != 0) {
-    ADD_FAILURE() << program.toStdString()
-                  << " failed: " << QString::fromUtf8(process.readAllStandardError()).toStdString();
-    return {};
-  }
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The PDF's text, page by page, each page's lines with blanks at both ends and empty lines
-// dropped.
-std::vector<QStringList> PdfPages(const QString& pdf) {
-  std::vector<QStringList> pages;
-  const QString text = RunTool(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
-  for (const QString& page : text.split(u'\f')) {
-    QStringList lines;
-    for (const QString& line : page.split(u'\n')) {
-      if (!line.trimmed().isEmpty()) lines.append(line.trimmed());
-    }
-    if (!lines.isEmpty()) pages.push_back(lines);
-  }
-  return pages;
-}
 
 QString PdfInfo(const QString& pdf, const QString& key) {
   const QString info = RunTool(u"pdfinfo"_s, {pdf});

@@ -8,6 +8,7 @@
 
 #include "store/CollectionTable.h"
 #include "store/RecordingWorkspace.h"
+#include "support/PdfText.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
@@ -239,6 +240,25 @@ TEST_F(TMyEditTest, SavedDefaultsGoToTheGlobalSettingsAndComeBackWithAdd) {
   Open(TMyEdit::kAdd);
   EXPECT_EQ(Edit("Year")->text(), u"1997"_s);
   EXPECT_EQ(Edit("Quantity")->text(), u"1"_s);
+}
+
+TEST_F(TMyEditTest, PrintRecordPrintsTheControlsUnderTheFieldTitles) {
+  workspace_->settings().database.fields[1].title = u"Value"_s;
+  Open(TMyEdit::kAdd);
+  Type("FaceValue", u"1 Cent"_s);
+  Find<QCheckBox>("Approx")->click();
+  const QString pdf = home_ + u"/record.pdf"_s;
+  dialogs_.QueuePrinter(store::PrintChoice{QString(), pdf, 1});
+  Find<QAction>("MenuPrintRecord")->trigger();
+  const std::vector<QStringList> pages = testing_support::PdfPages(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].size(), 20);
+  EXPECT_EQ(pages[0][0], u"Country:"_s);
+  EXPECT_EQ(pages[0][1], u"Value: 1 Cent"_s);
+  EXPECT_EQ(pages[0][12], u"Quantity: 1"_s);
+  EXPECT_EQ(pages[0][14], u"User Defined 1:"_s);
+  EXPECT_EQ(pages[0][18], u"Approx Year: Yes"_s);
+  EXPECT_EQ(pages[0][19], u"Wanted: No"_s);
 }
 
 class BrowseEditTest : public TMyEditTest {
