@@ -1,5 +1,8 @@
 #include "app/TMain.h"
 
+#include "ui/SettingLook.h"
+#include "ui/WindowLook.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
@@ -25,6 +28,8 @@
 #include "app/ViewerColumns.h"
 #include "store/DatabasePaths.h"
 #include "store/ProfileFile.h"
+#include "ui/SettingLook.h"
+#include "ui/WindowLook.h"
 
 namespace app {
 
@@ -122,6 +127,9 @@ bool TMain::Start() {
     if (!files_.StartupOpen()) return false;
     // The lists of the database the program starts with, as the edit window takes them up.
     LoadPickLists();
+    ApplyUserFonts();
+    SetViewerOptions();
+    ApplyMainColors();
   } catch (...) {
     // The window still runs without a table; Open Database can pick another one.
     ShowUncaughtError(dialogs_, std::current_exception());
@@ -873,8 +881,46 @@ store::NumberDisplay TMain::CurrentNumberDisplay() const {
   return store::NumberDisplay(settings().misc.numeric_format, settings().misc.currency_format, intl());
 }
 
-void TMain::ChooseFont(FontKind /*font*/) {
-  // Does nothing yet: fonts come with colours and fonts.
+void TMain::ChooseFont(FontKind kind) {
+  store::DatabaseSettings& database = settings().database;
+  store::PlainFont& font = kind == FontKind::kLabel  ? database.label_font
+                           : kind == FontKind::kEdit ? database.edit_font
+                                                     : database.button_font;
+  store::GridFont preset;
+  preset.name = font.name;
+  preset.bold = font.bold;
+  preset.italic = font.italic;
+  const std::optional<store::GridFont> chosen = dialogs_.ChooseFont(preset);
+  if (!chosen) return;
+  // Only the typeface and the two styles are the user's; sizes stay as each window made them.
+  font.name = chosen->name;
+  font.bold = chosen->bold;
+  font.italic = chosen->italic;
+  ApplyUserFonts();
+  // The grid keeps its own font.
+  SetViewerOptions();
+}
+
+void TMain::ApplyUserFonts() {
+  const store::DatabaseSettings& database = settings().database;
+  ui::ApplyFonts(*ClientArea, database.label_font, database.edit_font, database.button_font);
+}
+
+void TMain::ApplyMainColors() {
+  const store::ColorSet& colors = settings().database.window_colors[0];
+  QPalette background = ClientArea->palette();
+  background.setColor(QPalette::Window, ui::ColorFromSetting(colors[0]));
+  ClientArea->setPalette(background);
+  ClientArea->setAutoFillBackground(true);
+  // The viewer's heading in the Major Title colour, the other headings and the count in the
+  // Minor Title one; the grid keeps the viewer's own colours.
+  const auto text = [&](QLabel* label, int color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ui::ColorFromSetting(colors[static_cast<size_t>(color)]));
+    label->setPalette(palette);
+  };
+  text(ViewerLabel, 1);
+  for (QLabel* label : {NavigatorLabel, SearchOnLabel, CountLabel, Count2Label}) text(label, 2);
 }
 
 // ---- Tools
@@ -927,8 +973,9 @@ void TMain::DisplayCount() {
 }
 
 void TMain::DoFileSpecific() {
-  // The user's fonts and the window colours join these with their settings.
+  ApplyUserFonts();
   SetViewerOptions();
+  ApplyMainColors();
   DisplayCount();
 }
 

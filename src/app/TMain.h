@@ -97,6 +97,10 @@ class TMain : public QMainWindow, public store::Workspace {
   void LeadingZeros();
   void DateFormat(int format);
   void ChooseFont(FontKind font);
+  // The label, edit and button fonts to the window's controls (the grid then takes its own
+  // again), and the Main colours to its background and headings.
+  void ApplyUserFonts();
+  void ApplyMainColors();
   // Tools
   void SearchAndReplace();
   void RebuildIndexes();

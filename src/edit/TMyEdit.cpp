@@ -218,25 +218,25 @@ void TMyEdit::BuildMenu() {
     return action;
   };
   QMenu* file = bar->addMenu(u"&File"_s);
-  MenuNewRecord = add(file, u"MenuNewRecord"_s, u"N&ew Record"_s, QKeySequence(u"Ctrl+E"_s),
+  MenuNewRecord = add(file, u"EditMenuNewRecord"_s, u"N&ew Record"_s, QKeySequence(u"Ctrl+E"_s),
                       &TMyEdit::NewRecord);
-  MenuCopyRecord = add(file, u"MenuCopyRecord"_s, u"Cop&y Record"_s, QKeySequence(u"Ctrl+Y"_s),
+  MenuCopyRecord = add(file, u"EditMenuCopyRecord"_s, u"Cop&y Record"_s, QKeySequence(u"Ctrl+Y"_s),
                        &TMyEdit::CopyRecord);
-  MenuClearRecord = add(file, u"MenuClearRecord"_s, u"&Clear Record"_s,
+  MenuClearRecord = add(file, u"EditMenuClearRecord"_s, u"&Clear Record"_s,
                         QKeySequence(u"Ctrl+L"_s), &TMyEdit::ClearRecord);
-  MenuUpdateRecord = add(file, u"MenuUpdateRecord"_s, u"Up&date Record"_s,
+  MenuUpdateRecord = add(file, u"EditMenuUpdateRecord"_s, u"Up&date Record"_s,
                          QKeySequence(u"Ctrl+R"_s), &TMyEdit::UpdateRecord);
-  MenuUpdateExit = add(file, u"MenuUpdateExit"_s, u"&Update && Exit"_s,
+  MenuUpdateExit = add(file, u"EditMenuUpdateExit"_s, u"&Update && Exit"_s,
                        QKeySequence(u"Ctrl+U"_s), &TMyEdit::UpdateExit);
-  MenuPrintRecord = add(file, u"MenuPrintRecord"_s, u"Prin&t Record"_s,
+  MenuPrintRecord = add(file, u"EditMenuPrintRecord"_s, u"Prin&t Record"_s,
                         QKeySequence(u"Ctrl+T"_s), &TMyEdit::PrintRecord);
   file->addSeparator();
-  MenuPreviousRecord = add(file, u"MenuPreviousRecord"_s, u"&Previous Record"_s,
+  MenuPreviousRecord = add(file, u"EditMenuPreviousRecord"_s, u"&Previous Record"_s,
                            QKeySequence(u"Ctrl+P"_s), &TMyEdit::PreviousRecord);
-  MenuNextRecord = add(file, u"MenuNextRecord"_s, u"&Next Record"_s, QKeySequence(u"Ctrl+N"_s),
+  MenuNextRecord = add(file, u"EditMenuNextRecord"_s, u"&Next Record"_s, QKeySequence(u"Ctrl+N"_s),
                        &TMyEdit::NextRecord);
   file->addSeparator();
-  MenuExit = add(file, u"MenuExit"_s, u"E&xit"_s, QKeySequence(), &TMyEdit::ExitWindow);
+  MenuExit = add(file, u"EditMenuExit"_s, u"E&xit"_s, QKeySequence(), &TMyEdit::ExitWindow);
 
   QMenu* edit = bar->addMenu(u"&Edit"_s);
   const auto add_edit = [&](const QString& name, const QString& caption, const QString& keys) {
@@ -246,27 +246,27 @@ void TMyEdit::BuildMenu() {
     connect(action, &QAction::triggered, this, [this, action] { EditSelection(action); });
     return action;
   };
-  MenuCut = add_edit(u"MenuCut"_s, u"Cu&t"_s, u"Ctrl+X"_s);
-  MenuCopy = add_edit(u"MenuCopy"_s, u"&Copy"_s, u"Ctrl+C"_s);
-  MenuPaste = add_edit(u"MenuPaste"_s, u"&Paste"_s, u"Ctrl+V"_s);
-  MenuDelete = add_edit(u"MenuDelete"_s, u"&Delete"_s, u"Ctrl+D"_s);
+  MenuCut = add_edit(u"EditMenuCut"_s, u"Cu&t"_s, u"Ctrl+X"_s);
+  MenuCopy = add_edit(u"EditMenuCopy"_s, u"&Copy"_s, u"Ctrl+C"_s);
+  MenuPaste = add_edit(u"EditMenuPaste"_s, u"&Paste"_s, u"Ctrl+V"_s);
+  MenuDelete = add_edit(u"EditMenuDelete"_s, u"&Delete"_s, u"Ctrl+D"_s);
 
   MenuDefaults = bar->addMenu(u"&Defaults"_s);
-  MenuLoadDefaults = add(MenuDefaults, u"MenuLoadDefaults"_s, u"&Load In Saved Defaults"_s,
+  MenuLoadDefaults = add(MenuDefaults, u"EditMenuLoadDefaults"_s, u"&Load In Saved Defaults"_s,
                          QKeySequence(u"Ctrl+Q"_s), &TMyEdit::LoadSavedDefaults);
-  MenuSaveDefaults = add(MenuDefaults, u"MenuSaveDefaults"_s,
+  MenuSaveDefaults = add(MenuDefaults, u"EditMenuSaveDefaults"_s,
                          u"&Save Current Values As Defaults"_s, QKeySequence(u"Ctrl+S"_s),
                          &TMyEdit::SaveAsDefaults);
   MenuDefaults->addSeparator();
   MenuDefaultsWithClear = MenuDefaults->addAction(u"Load Defaults With &Clear"_s);
-  MenuDefaultsWithClear->setObjectName(u"MenuDefaultsWithClear"_s);
+  MenuDefaultsWithClear->setObjectName(u"EditMenuDefaultsWithClear"_s);
   MenuDefaultsWithClear->setShortcut(QKeySequence(u"Ctrl+W"_s));
   MenuDefaultsWithClear->setCheckable(true);
   connect(MenuDefaultsWithClear, &QAction::toggled, this, [this](bool on) {
     workspace_.settings().record_defaults.load_with_clear = on;
   });
   MenuDefaultsWithAdd = MenuDefaults->addAction(u"Load Defaults With &Add"_s);
-  MenuDefaultsWithAdd->setObjectName(u"MenuDefaultsWithAdd"_s);
+  MenuDefaultsWithAdd->setObjectName(u"EditMenuDefaultsWithAdd"_s);
   MenuDefaultsWithAdd->setShortcut(QKeySequence(u"Ctrl+A"_s));
   MenuDefaultsWithAdd->setCheckable(true);
   connect(MenuDefaultsWithAdd, &QAction::toggled, this, [this](bool on) {
@@ -274,7 +274,7 @@ void TMyEdit::BuildMenu() {
   });
 
   MenuHelp = bar->addAction(u"&Help"_s);
-  MenuHelp->setObjectName(u"MenuHelp"_s);
+  MenuHelp->setObjectName(u"EditMenuHelp"_s);
   MenuHelp->setShortcut(QKeySequence(u"Ctrl+H"_s));
   connect(MenuHelp, &QAction::triggered, this,
           [this] { workspace_.ShowHelp(u"Input Window"_s); });

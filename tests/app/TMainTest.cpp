@@ -28,6 +28,7 @@
 #include "store/DatabasePaths.h"
 #include "store/ProfileFile.h"
 #include "support/Modal.h"
+#include "support/QtFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
@@ -790,6 +791,82 @@ TEST_F(MainWindowTest, CurrencyAndNumericItemsTickOnlyTheChosenOne) {
       EXPECT_FALSE(Item(c.other)->isChecked());
     }
   }
+}
+
+// ---- Records and their lists
+
+TEST_F(MainWindowTest, AddWritesTheRecordAndTheListsOfANewDatabaseStartFromTheDefaults) {
+  QDir().mkpath(Home());
+  testing_support::WriteBytes(Home() + u"/COUNTRY.LST"_s, "Peru\r\n  \r\nChile\r\n");
+  Start();
+  QStringList offered;
+  OnNextModal([&offered](QWidget* window) {
+    auto* country = window->findChild<QComboBox*>(u"Country"_s);
+    for (int i = 0; i < country->count(); ++i) offered << country->itemText(i);
+    country->setEditText(u"Norway"_s);
+    window->findChild<QPushButton*>(u"UpdateExitButton"_s)->click();
+  });
+  Item("MenuAdd")->trigger();
+  EXPECT_EQ(offered, (QStringList{u"Peru"_s, u"Chile"_s}));
+  EXPECT_EQ(Count(), u"1"_s);
+  EXPECT_EQ(Column(), QStringList{u"Norway"_s});
+  // Closing the edit window wrote the database's own lists.
+  EXPECT_EQ(testing_support::ReadBytes(Home() + u"/MASTER.001"_s), "Peru\r\nChile\r\nNorway\r\n");
+  EXPECT_TRUE(QFile::exists(Home() + u"/MASTER.002"_s));
+  EXPECT_TRUE(QFile::exists(Home() + u"/MASTER.003"_s));
+  EXPECT_TRUE(dialogs_.shown().empty());
+}
+
+TEST_F(MainWindowTest, SaveAsDefaultsAsksFirstAndWritesTheDefaultLists) {
+  MakeCollection(Master(), {"Peru"});
+  TMain& window = Start();
+  window.pick_lists().SetItems(edit::PickList::kTopic, {u"Ships"_s});
+  dialogs_.QueueAnswer(false);
+  Item("MenuSaveDefaults")->trigger();
+  EXPECT_FALSE(QFile::exists(Home() + u"/TOPIC.LST"_s));
+  dialogs_.QueueAnswer(true);
+  Item("MenuSaveDefaults")->trigger();
+  EXPECT_EQ(testing_support::ReadBytes(Home() + u"/TOPIC.LST"_s), "Ships\r\n");
+  const QString question =
+      u"Your current Data Lists will become your default list values.  These values will be "
+      u"used when new databases are created.  Previous default values will be lost.  Do you "
+      u"want to proceed?"_s;
+  EXPECT_EQ(dialogs_.Texts(), (Texts{{u"Warning"_s, question}, {u"Warning"_s, question}}));
+
+  dialogs_.ClearShown();
+  window.pick_lists().SetItems(edit::PickList::kTopic, {u"Birds"_s});
+  dialogs_.QueueAnswer(true);
+  Item("MenuLoadDefaults")->trigger();
+  EXPECT_EQ(window.pick_lists().items(edit::PickList::kTopic), QStringList{u"Ships"_s});
+  EXPECT_EQ(dialogs_.Texts(),
+            (Texts{{u"Warning"_s,
+                    u"Your current Data Lists will be overridden with your default list values. "
+                    u"Previous  values will be lost.  Do you want to proceed?"_s}}));
+}
+
+TEST_F(MainWindowTest, AChosenLabelFontIsStoredByTypefaceAndStyleOnly) {
+  MakeCollection(Master(), {"Peru"});
+  Start();
+  store::GridFont chosen;
+  chosen.name = u"Times New Roman"_s;
+  chosen.size = 14;
+  chosen.bold = true;
+  chosen.italic = true;
+  dialogs_.QueueFont(chosen);
+  Item("MenuLabelFont")->trigger();
+  EXPECT_EQ(Find<QLabel>("NavigatorLabel")->font().family(), u"Times New Roman"_s);
+  EXPECT_TRUE(Find<QLabel>("NavigatorLabel")->font().italic());
+  // The grid keeps the font of its own settings.
+  EXPECT_EQ(Grid()->font().family(), u"Arial"_s);
+  dialogs_.QueueFont(std::nullopt);
+  Item("MenuButtonFont")->trigger();
+  window_->close();
+  const store::ProfileFile ini(Home() + u"/MASTER.INI"_s);
+  EXPECT_EQ(ini.ReadString(u"Label Font"_s, u"Font Name"_s, {}, 150), u"Times New Roman"_s);
+  EXPECT_EQ(ini.ReadString(u"Label Font"_s, u"Bold"_s, {}, 15), u"Yes"_s);
+  EXPECT_EQ(ini.ReadString(u"Label Font"_s, u"Italic"_s, {}, 15), u"Yes"_s);
+  EXPECT_EQ(ini.ReadString(u"Label Font"_s, u"Size"_s, u"none"_s, 15), u"none"_s);
+  EXPECT_EQ(ini.ReadString(u"Button Font"_s, u"Font Name"_s, {}, 150), u"Arial"_s);
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST_F(TMyEditTest, SavedDefaultsGoToTheGlobalSettingsAndComeBackWithAdd) {
   EXPECT_EQ(workspace_->settings().record_defaults.year, u"1997"_s);
   EXPECT_TRUE(workspace_->log.contains(u"WriteGlobalSettings"_s));
 
-  Find<QAction>("MenuDefaultsWithAdd")->trigger();
+  Find<QAction>("EditMenuDefaultsWithAdd")->trigger();
   EXPECT_TRUE(workspace_->settings().record_defaults.load_with_add);
   dialogs_.QueueAnswer(true);
   Find<QPushButton>("CancelButton")->click();
@@ -249,7 +249,7 @@ TEST_F(TMyEditTest, PrintRecordPrintsTheControlsUnderTheFieldTitles) {
   Find<QCheckBox>("Approx")->click();
   const QString pdf = home_ + u"/record.pdf"_s;
   dialogs_.QueuePrinter(store::PrintChoice{QString(), pdf, 1});
-  Find<QAction>("MenuPrintRecord")->trigger();
+  Find<QAction>("EditMenuPrintRecord")->trigger();
   const std::vector<QStringList> pages = testing_support::PdfPages(pdf);
   ASSERT_EQ(pages.size(), 1u);
   ASSERT_EQ(pages[0].size(), 20);
@@ -271,12 +271,12 @@ TEST_F(BrowseEditTest, BrowseModeLeavesOnlyLookingAndPrinting) {
   for (const char* name : {"UpdateExitButton", "UpdateButton", "ClearButton"}) {
     EXPECT_FALSE(Find<QPushButton>(name)->isEnabled()) << name;
   }
-  for (const char* name : {"MenuNewRecord", "MenuClearRecord", "MenuUpdateRecord",
-                           "MenuUpdateExit", "MenuCut", "MenuPaste", "MenuLoadDefaults"}) {
+  for (const char* name : {"EditMenuNewRecord", "EditMenuClearRecord", "EditMenuUpdateRecord",
+                           "EditMenuUpdateExit", "EditMenuCut", "EditMenuPaste", "EditMenuLoadDefaults"}) {
     EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
   }
-  for (const char* name : {"MenuCopyRecord", "MenuPrintRecord", "MenuPreviousRecord",
-                           "MenuNextRecord", "MenuExit", "MenuHelp"}) {
+  for (const char* name : {"EditMenuCopyRecord", "EditMenuPrintRecord", "EditMenuPreviousRecord",
+                           "EditMenuNextRecord", "EditMenuExit", "EditMenuHelp"}) {
     EXPECT_TRUE(Find<QAction>(name)->isEnabled()) << name;
   }
   // Changes cannot be written, so leaving asks nothing.
