@@ -260,8 +260,9 @@ class MiscellaneousTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteBytes(misc_path_, misc_bytes_); }
 
-  std::unique_ptr<TMyMiscellaneous> Open(const QString& text) {
-    auto chooser = std::make_unique<TMyMiscellaneous>(Folder(dir_), text, dialogs_, 1.0);
+  std::unique_ptr<TMyMiscellaneous> Open(const QString& text,
+                                         const ui::WindowLook& look = ScaledLook(1.0)) {
+    auto chooser = std::make_unique<TMyMiscellaneous>(Folder(dir_), text, dialogs_, look);
     chooser->show();
     return chooser;
   }
@@ -319,6 +320,18 @@ TEST_F(MiscellaneousTest, WithoutMiscLstOnlyTheFieldsValuesAreOffered) {
   EXPECT_EQ(Texts(*chooser->MiscList), QStringList{u"Holed"_s});
   EXPECT_FALSE(QFile::exists(misc_path_));
   EXPECT_TRUE(dialogs_.shown().empty());
+}
+
+TEST_F(MiscellaneousTest, ShownInTheLookItIsGiven) {
+  ui::WindowLook look = ScaledLook(1.25);
+  look.label = {u"Times New Roman"_s, true, true};
+  auto chooser = Open(u"Gold"_s, look);
+  const QFont font = chooser->MiscList->font();
+  EXPECT_EQ(font.family(), u"Times New Roman"_s);
+  EXPECT_TRUE(font.bold());
+  EXPECT_TRUE(font.italic());
+  EXPECT_EQ(chooser->size(), QSize(325, 373));
+  EXPECT_EQ(chooser->minimumSize(), chooser->size());
 }
 
 }  // namespace
