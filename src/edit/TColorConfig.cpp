@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "ui/SettingLook.h"
-#include "ui/WindowScaling.h"
+#include "ui/WindowLook.h"
 
 namespace edit {
 
@@ -21,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Design geometry, in pixels at the smallest screen size; ShowScaled scales it.
+// Design geometry, in pixels at the smallest screen size; showing the window scales it.
 constexpr int kGroupWidth = 222;
 constexpr int kGroupHeight = 108;
 constexpr int kLeftColumn = 10;
@@ -31,6 +31,12 @@ constexpr std::array<int, 3> kGroupRows = {10, 126, 242};
 const QRect kTextButton(8, 32, 90, 26);
 const QRect kBackButton(8, 66, 90, 26);
 const QRect kSample(108, 50, 104, 24);
+
+// The look with its colour scheme dropped: the previews paint the window themselves.
+ui::WindowLook WithoutColors(ui::WindowLook look) {
+  look.colors.reset();
+  return look;
+}
 
 // Sets `roles` of the widget's own palette to stored colours; other roles still follow the
 // parent, so the window's background reaches every control that has none of its own.
@@ -43,12 +49,12 @@ void Paint(QWidget* widget, std::initializer_list<std::pair<QPalette::ColorRole,
 }  // namespace
 
 TColorConfig::TColorConfig(ColorTarget target, WindowColors& schemes, store::Dialogs& dialogs,
-                           double scale_factor, QWidget* parent)
+                           const ui::WindowLook& look, QWidget* parent)
     : QDialog(parent),
       target_(target),
       schemes_(schemes),
       dialogs_(dialogs),
-      scale_factor_(scale_factor),
+      look_(WithoutColors(look)),
       colors_(OpenColors(target, schemes)) {
   setObjectName(u"TColorConfig"_s);
   setWindowTitle(u"Color Configuration"_s);
@@ -142,9 +148,7 @@ TColorConfig::TColorConfig(ColorTarget target, WindowColors& schemes, store::Dia
 }
 
 int TColorConfig::Execute() {
-  ui::ShowScaled(*this, scale_factor_, dialogs_);
-  // The larger windows of the program sit a little above the centre of the screen.
-  if (y() > 10) move(x(), y() - 10);
+  ui::ShowWindow(*this, look_, dialogs_);
   return exec();
 }
 

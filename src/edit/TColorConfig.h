@@ -9,6 +9,7 @@
 
 #include "edit/ColorSchemes.h"
 #include "store/Dialogs.h"
+#include "ui/WindowLook.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,13 +26,14 @@ class TColorConfig : public QDialog {
   Q_OBJECT
 
  public:
-  // `schemes` is written only by Ok and must outlive the window; `scale_factor` is the
-  // chosen screen size's (see ui::ShowScaled).
+  // `schemes` is written only by Ok and must outlive the window. The window shows in the
+  // fonts, scale and raise of `look`; its colours are always the working colours, so a colour
+  // scheme in `look` is ignored.
   TColorConfig(ColorTarget target, WindowColors& schemes, store::Dialogs& dialogs,
-               double scale_factor, QWidget* parent = nullptr);
+               const ui::WindowLook& look, QWidget* parent = nullptr);
 
-  // Shows the window modally, scaled, centred and then moved up 10 pixels, and returns when
-  // it closes: QDialog::Accepted after Ok. Fonts are the caller's to apply before.
+  // Shows the window modally in its look (ui::ShowWindow) and returns when it closes:
+  // QDialog::Accepted after Ok.
   int Execute();
 
   // The working copy as it stands.
@@ -85,7 +87,7 @@ class TColorConfig : public QDialog {
   const ColorTarget target_;
   WindowColors& schemes_;
   store::Dialogs& dialogs_;
-  const double scale_factor_;
+  const ui::WindowLook look_;  // without colours
 
   // What the user has chosen so far; reaches the schemes only through Ok.
   store::ColorSet colors_;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "edit/ListOrder.h"
-#include "ui/WindowScaling.h"
+#include "ui/WindowLook.h"
 
 namespace edit {
 
@@ -29,8 +29,8 @@ QPushButton* MakeButton(const QString& name, const QString& caption, const QRect
 }  // namespace
 
 TMyEditBox::TMyEditBox(ListKind kind, const QString& title, int max_length, QStringList items,
-                       store::Dialogs& dialogs, double scale_factor, QWidget* parent)
-    : QDialog(parent), kind_(kind), dialogs_(dialogs), scale_factor_(scale_factor) {
+                       store::Dialogs& dialogs, const ui::WindowLook& look, QWidget* parent)
+    : QDialog(parent), kind_(kind), dialogs_(dialogs), look_(look) {
   setObjectName(u"TMyEditBox"_s);
   setWindowTitle(u"Edit \""_s + title + u"\" List"_s);
   // Design size; showing scales it and then holds it fixed.
@@ -63,9 +63,9 @@ TMyEditBox::TMyEditBox(ListKind kind, const QString& title, int max_length, QStr
 
 bool TMyEditBox::EditList(ListKind kind, PickLists& lists, const QString& data_folder,
                           const QString& database_base_path, store::Dialogs& dialogs,
-                          double scale_factor, QWidget* parent) {
+                          const ui::WindowLook& look, QWidget* parent) {
   TMyEditBox box(kind, ListTitle(kind), ListMaxLength(kind),
-                 ListEditItems(kind, lists, data_folder), dialogs, scale_factor, parent);
+                 ListEditItems(kind, lists, data_folder), dialogs, look, parent);
   if (box.exec() != QDialog::Accepted) return false;
   ApplyListEdit(kind, box.items(), lists, data_folder, database_base_path);
   return true;
@@ -84,7 +84,7 @@ void TMyEditBox::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  ui::ShowScaled(*this, scale_factor_, dialogs_);
+  ui::ShowWindow(*this, look_, dialogs_);
   setFixedSize(size());
   TheList->setFocus();
   if (TheList->count() > 0) TheList->setCurrentRow(0);

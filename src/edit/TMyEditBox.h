@@ -8,6 +8,7 @@
 
 #include "edit/ListEdit.h"
 #include "store/Dialogs.h"
+#include "ui/WindowLook.h"
 
 class QLineEdit;
 class QListWidget;
@@ -21,16 +22,16 @@ class TMyEditBox : public QDialog {
 
  public:
   // Opens on `items` with the caption Edit "<title>" List; the entry field takes at most
-  // `max_length` characters. The window is laid out at its design size and scaled by
-  // `scale_factor` when shown.
+  // `max_length` characters. The window is laid out at its design size and shown in `look`
+  // (the Configure colours, not raised).
   TMyEditBox(ListKind kind, const QString& title, int max_length, QStringList items,
-             store::Dialogs& dialogs, double scale_factor, QWidget* parent = nullptr);
+             store::Dialogs& dialogs, const ui::WindowLook& look, QWidget* parent = nullptr);
 
   // The editor of `kind` on its list, modal; on OK the edit is applied (ApplyListEdit).
   // True when the collector chose OK.
   static bool EditList(ListKind kind, PickLists& lists, const QString& data_folder,
                        const QString& database_base_path, store::Dialogs& dialogs,
-                       double scale_factor, QWidget* parent = nullptr);
+                       const ui::WindowLook& look, QWidget* parent = nullptr);
 
   ListKind kind() const { return kind_; }
   // The list as it stands, in its order.
@@ -57,7 +58,7 @@ class TMyEditBox : public QDialog {
 
   const ListKind kind_;
   store::Dialogs& dialogs_;
-  const double scale_factor_;
+  const ui::WindowLook look_;
 };
 
 }  // namespace edit

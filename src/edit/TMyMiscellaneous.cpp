@@ -6,19 +6,19 @@
 
 #include "edit/MiscChoice.h"
 #include "edit/PickLists.h"
-#include "ui/WindowScaling.h"
+#include "ui/WindowLook.h"
 
 namespace edit {
 
 using namespace Qt::Literals::StringLiterals;
 
 TMyMiscellaneous::TMyMiscellaneous(QString data_folder, QString misc_text, store::Dialogs& dialogs,
-                                   double scale_factor, QWidget* parent)
+                                   const ui::WindowLook& look, QWidget* parent)
     : QDialog(parent),
       data_folder_(std::move(data_folder)),
       misc_text_(std::move(misc_text)),
       dialogs_(dialogs),
-      scale_factor_(scale_factor),
+      look_(look),
       result_text_(misc_text_) {
   setObjectName(u"TMyMiscellaneous"_s);
   setWindowTitle(u"Miscellaneous"_s);
@@ -49,7 +49,7 @@ void TMyMiscellaneous::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  ui::ShowScaled(*this, scale_factor_, dialogs_);
+  ui::ShowWindow(*this, look_, dialogs_);
   setFixedSize(size());
 
   // Values the field adds stay in this window; MISC.LST is not written here.

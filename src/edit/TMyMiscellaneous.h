@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "store/Dialogs.h"
+#include "ui/WindowLook.h"
 
 class QListWidget;
 class QPushButton;
@@ -19,9 +20,10 @@ class TMyMiscellaneous : public QDialog {
 
  public:
   // `misc_text` is the field's text as it stands; MISC.LST is read from `data_folder` when
-  // the window is shown.
+  // the window is shown, in `look` (the program's fonts; the chooser has no colour scheme of
+  // its own).
   TMyMiscellaneous(QString data_folder, QString misc_text, store::Dialogs& dialogs,
-                   double scale_factor, QWidget* parent = nullptr);
+                   const ui::WindowLook& look, QWidget* parent = nullptr);
 
   // After OK the selected values, in list order, joined with ", "; before that, and after
   // Cancel, the text the window was opened with.
@@ -42,7 +44,7 @@ class TMyMiscellaneous : public QDialog {
   const QString data_folder_;
   const QString misc_text_;
   store::Dialogs& dialogs_;
-  const double scale_factor_;
+  const ui::WindowLook look_;
   QString result_text_;
 };
 

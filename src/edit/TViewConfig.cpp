@@ -16,7 +16,7 @@
 #include <cmath>
 
 #include "ui/SettingLook.h"
-#include "ui/WindowScaling.h"
+#include "ui/WindowLook.h"
 
 namespace edit {
 
@@ -176,13 +176,13 @@ int Scaled(int value, double factor) { return static_cast<int>(std::lround(value
 }  // namespace
 
 TViewConfig::TViewConfig(store::DatabaseSettings& settings, store::Workspace& workspace,
-                         store::Dialogs& dialogs, double scale_factor, QWidget* parent)
+                         store::Dialogs& dialogs, const ui::WindowLook& look, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       settings_(settings),
       workspace_(workspace),
       dialogs_(dialogs),
-      scale_factor_(scale_factor) {
+      look_(look) {
   setObjectName(u"TViewConfig"_s);
   setWindowTitle(u"Viewer Configuration"_s);
   resize(kWindowSize);
@@ -334,11 +334,10 @@ void TViewConfig::showEvent(QShowEvent* event) {
 }
 
 void TViewConfig::Present() {
-  if (apply_look) apply_look(*this);
-  // Already on its way to the screen, so the show inside is a no-op; the window is only
-  // sized, scaled and centred before it appears.
-  ui::ShowScaled(*this, scale_factor_, dialogs_);
-  if (y() > 10) move(x(), y() - 10);
+  // Already on its way to the screen, so the show inside is a no-op; the window only takes
+  // its fonts, size, place and colours before it appears. The swatches are painted after the
+  // colours, which would give them the window's background.
+  ui::ShowWindow(*this, look_, dialogs_);
   SizeGridColumns();
 
   TitleFont->setText(FontCaption(settings_.grid_title_font));
@@ -364,8 +363,9 @@ void TViewConfig::Present() {
 void TViewConfig::SizeGridColumns() {
   const auto size = [this](QTableWidget* grid, std::initializer_list<int> widths) {
     int column = 0;
-    for (const int width : widths) grid->setColumnWidth(column++, Scaled(width, scale_factor_));
-    grid->verticalHeader()->setDefaultSectionSize(Scaled(kRowHeight, scale_factor_));
+    for (const int width : widths)
+      grid->setColumnWidth(column++, Scaled(width, look_.scale_factor));
+    grid->verticalHeader()->setDefaultSectionSize(Scaled(kRowHeight, look_.scale_factor));
   };
   size(FieldsToDisplay, {kFieldColumnWidth, kShortColumnWidth});
   size(FieldWidthGrid, {kFieldColumnWidth, kShortColumnWidth});

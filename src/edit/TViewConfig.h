@@ -6,12 +6,12 @@
 
 #include <QDialog>
 #include <QString>
-#include <functional>
 
 #include "edit/ViewConfig.h"
 #include "store/Dialogs.h"
 #include "store/Settings.h"
 #include "store/Workspace.h"
+#include "ui/WindowLook.h"
 
 class QCheckBox;
 class QFrame;
@@ -31,16 +31,13 @@ class TViewConfig : public QDialog {
   enum Tab { kTitleTab, kLookTab, kShowTab, kWidthsTab, kOrderTab, kNamesTab, kTabCount };
 
   // `settings` are the current database's; `workspace` applies them to the viewer when the
-  // window closes. `scale_factor` is the chosen screen size's (1.0 at 640 x 480).
+  // window closes. The window is shown in `look` (the Configure colours, raised) on its first
+  // show; its grid columns follow the look's scale factor.
   TViewConfig(store::DatabaseSettings& settings, store::Workspace& workspace,
-              store::Dialogs& dialogs, double scale_factor, QWidget* parent = nullptr);
+              store::Dialogs& dialogs, const ui::WindowLook& look, QWidget* parent = nullptr);
 
   // The help keyword of `tab` ("Viewer Configuration Title" ... "Viewer Configuration Names").
   static QString HelpKeyword(int tab);
-
-  // Applied to the window on its first show, before it is scaled: the fonts and the
-  // Configure window colour scheme. Left empty, the window keeps the application's look.
-  std::function<void(QWidget&)> apply_look;
 
   // ---- Controls, named as their objectName.
   QTabWidget* Notebook;
@@ -92,7 +89,7 @@ class TViewConfig : public QDialog {
   void BuildOrderTab(QWidget* page);
   void BuildNamesTab(QWidget* page);
 
-  // On the first show: scale, then show the settings the way the tabs present them.
+  // On the first show: the look, then the settings the way the tabs present them.
   void Present();
   void FillGrids();
   void SizeGridColumns();
@@ -114,7 +111,7 @@ class TViewConfig : public QDialog {
   store::DatabaseSettings& settings_;
   store::Workspace& workspace_;
   store::Dialogs& dialogs_;
-  const double scale_factor_;
+  const ui::WindowLook look_;
 
   // ---- Set on the first show: the grids hold the settings from then on.
   bool presented_ = false;

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVariant>
 
+#include "store/Workspace.h"
 #include "ui/SettingLook.h"
 #include "ui/WindowScaling.h"
 
@@ -225,6 +226,19 @@ void ApplyColors(QWidget& window, const store::ColorSet& colors) {
         break;
     }
   });
+}
+
+WindowLook LookOf(const store::Workspace& workspace, std::optional<int> color_group,
+                  bool raise_10) {
+  const store::DatabaseSettings& database = workspace.settings().database;
+  WindowLook look;
+  look.label = database.label_font;
+  look.edit = database.edit_font;
+  look.button = database.button_font;
+  if (color_group) look.colors = database.window_colors.at(static_cast<size_t>(*color_group));
+  look.scale_factor = workspace.scale_factor();
+  look.raise_10 = raise_10;
+  return look;
 }
 
 void ShowWindow(QWidget& window, const WindowLook& look, store::Dialogs& dialogs) {

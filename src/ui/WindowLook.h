@@ -25,6 +25,10 @@
 #include "store/Dialogs.h"
 #include "store/Settings.h"
 
+namespace store {
+class Workspace;
+}
+
 namespace ui {
 
 // The dynamic property that makes a label (or a group box's title) a heading: set to true,
@@ -48,6 +52,22 @@ struct WindowLook {
   double scale_factor = 1.0;
   bool raise_10 = false;  // the windows that move up 10 pixels once centred
 };
+
+// The five window colour schemes, as places in DatabaseSettings::window_colors (the order of
+// store::kColorSections).
+enum ColorScheme : int {
+  kMainColors = 0,
+  kEditColors,
+  kSearchColors,
+  kReportColors,
+  kConfigureColors,
+};
+static_assert(kConfigureColors + 1 == store::kWindowGroupCount);
+
+// The look of a window as the current database's settings have it: the three fonts, the
+// colours of scheme `color_group` (none: the window keeps its own colours) and the scale
+// factor of the chosen screen size. Throws std::out_of_range for a group past the five.
+WindowLook LookOf(const store::Workspace& workspace, std::optional<int> color_group, bool raise_10);
 
 // Shows a window the program's way: the fonts, then the design size scaled by the scale
 // factor and centred (ShowScaled), then 10 pixels up when raise_10 is set and the top is

@@ -9,10 +9,13 @@
 #include "edit/PickLists.h"
 #include "edit/TMyEditBox.h"
 #include "edit/TMyMiscellaneous.h"
+#include "store/RecordingWorkspace.h"
 #include "support/Modal.h"
 #include "support/QtFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "ui/SettingLook.h"
+#include "ui/WindowLook.h"
 
 namespace edit {
 namespace {
@@ -25,6 +28,13 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 
 QString Folder(const TempDir& dir) { return QString::fromStdString(dir.path()); }
+
+// The application's fonts and colours at the chosen screen size.
+ui::WindowLook ScaledLook(double scale_factor) {
+  ui::WindowLook look;
+  look.scale_factor = scale_factor;
+  return look;
+}
 
 QStringList Texts(const QListWidget& list) {
   QStringList texts;
@@ -45,7 +55,7 @@ class EditBoxTest : public ::testing::Test {
  protected:
   void Open(const QStringList& items, double scale_factor = 1.0) {
     box_ = std::make_unique<TMyEditBox>(ListKind::kCountry, u"Country"_s, 20, items, dialogs_,
-                                        scale_factor);
+                                        ScaledLook(scale_factor));
     box_->show();
   }
 
@@ -182,7 +192,8 @@ TEST_F(EditListTest, CancelChangesNeitherListsNorFiles) {
     box->DeleteButton->click();
     box->CancelButton->click();
   });
-  EXPECT_FALSE(TMyEditBox::EditList(ListKind::kCountry, lists_, home_, base_, dialogs_, 1.0));
+  EXPECT_FALSE(
+      TMyEditBox::EditList(ListKind::kCountry, lists_, home_, base_, dialogs_, ScaledLook(1.0)));
   EXPECT_EQ(lists_.items(PickList::kCountry), (QStringList{u"Chile"_s, u"Peru"_s}));
   EXPECT_EQ(ReadBytes(base_ + u".001"_s), QByteArray("Chile\r\nPeru\r\n"));
   EXPECT_EQ(QDir(home_).entryList(QDir::Files).size(), 3);
@@ -199,7 +210,8 @@ TEST_F(EditListTest, OkReplacesTheListAndWritesTheDatabaseFiles) {
     box->AddButton->click();
     box->OkButton->click();
   });
-  EXPECT_TRUE(TMyEditBox::EditList(ListKind::kCondition, lists_, home_, base_, dialogs_, 1.0));
+  EXPECT_TRUE(
+      TMyEditBox::EditList(ListKind::kCondition, lists_, home_, base_, dialogs_, ScaledLook(1.0)));
   EXPECT_EQ(lists_.items(PickList::kCondition), (QStringList{u"Fine"_s, u"Extremely Fine"_s}));
   EXPECT_EQ(ReadBytes(base_ + u".003"_s), QByteArray("Fine\r\nExtremely Fine\r\n"));
   EXPECT_EQ(ReadBytes(base_ + u".001"_s), QByteArray("Chile\r\nPeru\r\n"));
@@ -215,9 +227,32 @@ TEST_F(EditListTest, MiscellaneousStartsEmptyWithoutItsFileAndOkCreatesIt) {
     box->AddButton->click();
     box->OkButton->click();
   });
-  EXPECT_TRUE(TMyEditBox::EditList(ListKind::kMiscellaneous, lists_, home_, base_, dialogs_, 1.0));
+  EXPECT_TRUE(TMyEditBox::EditList(ListKind::kMiscellaneous, lists_, home_, base_, dialogs_,
+                                   ScaledLook(1.0)));
   EXPECT_EQ(ReadBytes(home_ + u"/MISC.LST"_s), QByteArray("Proof\r\n"));
   EXPECT_EQ(lists_.items(PickList::kCountry), (QStringList{u"Chile"_s, u"Peru"_s}));
+}
+
+TEST_F(EditListTest, TheEditorShowsInTheConfigureColoursAndTheFonts) {
+  store::RecordingWorkspace workspace{home_, false};
+  store::DatabaseSettings& database = workspace.settings().database;
+  const QColor edit_back(12, 200, 90);
+  database.window_colors[ui::kConfigureColors][3] = ui::SettingFromColor(edit_back);
+  database.button_font = {u"Courier New"_s, true, false};
+  QColor base;
+  QFont button_font;
+  OnNextModal([&](QWidget* modal) {
+    auto* box = qobject_cast<TMyEditBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    base = box->AddInfo->palette().color(QPalette::Base);
+    button_font = box->OkButton->font();
+    box->CancelButton->click();
+  });
+  TMyEditBox::EditList(ListKind::kTopic, lists_, home_, base_, dialogs_,
+                       ui::LookOf(workspace, ui::kConfigureColors, false));
+  EXPECT_EQ(base, edit_back);
+  EXPECT_EQ(button_font.family(), u"Courier New"_s);
+  EXPECT_TRUE(button_font.bold());
 }
 
 // The chooser over a MISC.LST holding Gold and Silver.
@@ -225,8 +260,9 @@ class MiscellaneousTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteBytes(misc_path_, misc_bytes_); }
 
-  std::unique_ptr<TMyMiscellaneous> Open(const QString& text) {
-    auto chooser = std::make_unique<TMyMiscellaneous>(Folder(dir_), text, dialogs_, 1.0);
+  std::unique_ptr<TMyMiscellaneous> Open(const QString& text,
+                                         const ui::WindowLook& look = ScaledLook(1.0)) {
+    auto chooser = std::make_unique<TMyMiscellaneous>(Folder(dir_), text, dialogs_, look);
     chooser->show();
     return chooser;
   }
@@ -284,6 +320,18 @@ TEST_F(MiscellaneousTest, WithoutMiscLstOnlyTheFieldsValuesAreOffered) {
   EXPECT_EQ(Texts(*chooser->MiscList), QStringList{u"Holed"_s});
   EXPECT_FALSE(QFile::exists(misc_path_));
   EXPECT_TRUE(dialogs_.shown().empty());
+}
+
+TEST_F(MiscellaneousTest, ShownInTheLookItIsGiven) {
+  ui::WindowLook look = ScaledLook(1.25);
+  look.label = {u"Times New Roman"_s, true, true};
+  auto chooser = Open(u"Gold"_s, look);
+  const QFont font = chooser->MiscList->font();
+  EXPECT_EQ(font.family(), u"Times New Roman"_s);
+  EXPECT_TRUE(font.bold());
+  EXPECT_TRUE(font.italic());
+  EXPECT_EQ(chooser->size(), QSize(325, 373));
+  EXPECT_EQ(chooser->minimumSize(), chooser->size());
 }
 
 }  // namespace

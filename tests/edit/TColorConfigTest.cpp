@@ -18,6 +18,7 @@
 #include "support/Modal.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/SettingLook.h"
+#include "ui/WindowLook.h"
 
 namespace edit {
 namespace {
@@ -47,6 +48,14 @@ WindowColors Distinct() {
     for (int c = 0; c < store::kColorCount; ++c) schemes[g][c] = (g + 1) * 1000 + c;
   }
   return schemes;
+}
+
+// The look the main window gives this window: the fonts and the 10-pixel raise, no scheme.
+ui::WindowLook Look(double scale_factor = 1.0) {
+  ui::WindowLook look;
+  look.scale_factor = scale_factor;
+  look.raise_10 = true;
+  return look;
 }
 
 // Picks `text` in a drop-down list with the arrow keys, as a user would, so the list reports
@@ -112,7 +121,7 @@ TEST(TColorConfigTest, OpensOnTheChosenSchemeAndShowsIt) {
     SCOPED_TRACE(c.name);
     ScriptedDialogs dialogs;
     WindowColors schemes = Distinct();
-    TColorConfig window(c.target, schemes, dialogs, 1.0);
+    TColorConfig window(c.target, schemes, dialogs, Look());
     EXPECT_EQ(window.windowTitle(), u"Color Configuration"_s);
     EXPECT_TRUE(window.isModal());
     EXPECT_EQ(window.colors(), schemes[c.scheme]);
@@ -123,7 +132,7 @@ TEST(TColorConfigTest, OpensOnTheChosenSchemeAndShowsIt) {
 TEST(TColorConfigTest, OffersAnEmptyEntryThenTheTwelveCombinations) {
   ScriptedDialogs dialogs;
   WindowColors schemes = Distinct();
-  TColorConfig window(ColorTarget::kMain, schemes, dialogs, 1.0);
+  TColorConfig window(ColorTarget::kMain, schemes, dialogs, Look());
   QStringList entries;
   for (int i = 0; i < window.ColorSets->count(); ++i) entries << window.ColorSets->itemText(i);
   EXPECT_EQ(entries, (QStringList{QString(), u"Monochrome"_s, u"Gray Mist"_s, u"Midnight Black"_s,
@@ -144,7 +153,7 @@ TEST(TColorConfigTest, OffersAnEmptyEntryThenTheTwelveCombinations) {
 TEST(TColorConfigTest, AllWindowsWithMidnightBlackAndOkSetsEveryScheme) {
   ScriptedDialogs dialogs;
   WindowColors schemes = Distinct();
-  TColorConfig window(ColorTarget::kAll, schemes, dialogs, 1.0);
+  TColorConfig window(ColorTarget::kAll, schemes, dialogs, Look());
 
   Choose(window.ColorSets, u"Midnight Black"_s);
   ExpectPreviewsShow(window, kMidnightBlack);
@@ -162,7 +171,7 @@ TEST(TColorConfigTest, AllWindowsWithMidnightBlackAndOkSetsEveryScheme) {
 TEST(TColorConfigTest, CombinationThenCancelLeavesEverySchemeAsItWas) {
   ScriptedDialogs dialogs;
   WindowColors schemes = Distinct();
-  TColorConfig window(ColorTarget::kAll, schemes, dialogs, 1.0);
+  TColorConfig window(ColorTarget::kAll, schemes, dialogs, Look());
 
   Choose(window.ColorSets, u"Camouflage"_s);
   EXPECT_EQ(window.colors(),
@@ -201,7 +210,7 @@ TEST(TColorConfigTest, EachColourButtonChangesJustItsColour) {
     SCOPED_TRACE(c.button);
     ColorDialogs dialogs;
     WindowColors schemes = Distinct();
-    TColorConfig window(ColorTarget::kEdit, schemes, dialogs, 1.0);
+    TColorConfig window(ColorTarget::kEdit, schemes, dialogs, Look());
     auto* button = window.findChild<QPushButton*>(QString::fromLatin1(c.button));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), c.caption);
@@ -227,7 +236,7 @@ TEST(TColorConfigTest, EachColourButtonChangesJustItsColour) {
 TEST(TColorConfigTest, CancelledColourDialogChangesNothing) {
   ColorDialogs dialogs;
   WindowColors schemes = Distinct();
-  TColorConfig window(ColorTarget::kMain, schemes, dialogs, 1.0);
+  TColorConfig window(ColorTarget::kMain, schemes, dialogs, Look());
 
   dialogs.QueueColor(std::nullopt);
   window.EditBoxBack->click();
@@ -251,7 +260,7 @@ TEST(TColorConfigTest, SamplesPaintTheirBackgrounds) {
   edit[kRadioBackground] = Rgb(0, 0, 200);
   edit[kCheckBackground] = Rgb(200, 200, 0);
   edit[kListBoxBackground] = Rgb(0, 200, 200);
-  TColorConfig window(ColorTarget::kEdit, schemes, dialogs, 1.0);
+  TColorConfig window(ColorTarget::kEdit, schemes, dialogs, Look());
   const QImage image = window.grab().toImage();
 
   struct Spot {
@@ -282,7 +291,7 @@ TEST(TColorConfigTest, SamplesPaintTheirBackgrounds) {
 TEST(TColorConfigTest, ExecuteShowsTheWindowScaledAboveCentreAndReturnsAfterOk) {
   ScriptedDialogs dialogs;
   WindowColors schemes = Distinct();
-  TColorConfig window(ColorTarget::kReport, schemes, dialogs, 1.25);
+  TColorConfig window(ColorTarget::kReport, schemes, dialogs, Look(1.25));
   QSize size;
   QRect list;
   QPoint position;
@@ -300,6 +309,25 @@ TEST(TColorConfigTest, ExecuteShowsTheWindowScaledAboveCentreAndReturnsAfterOk) 
   EXPECT_EQ(position, area.center() - QPoint(593 / 2, 518 / 2 + 10));
   EXPECT_EQ(schemes[3], Distinct()[3]) << "nothing was chosen";
   EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST(TColorConfigTest, ExecuteShowsTheFontsOverTheWorkingColours) {
+  ScriptedDialogs dialogs;
+  WindowColors schemes = Distinct();
+  ui::WindowLook look = Look();
+  look.label = {u"Times New Roman"_s, false, true};
+  look.edit = {u"Courier New"_s, true, false};
+  look.colors = Distinct()[0];  // would cover the previews if the window took it
+  TColorConfig window(ColorTarget::kEdit, schemes, dialogs, look);
+  testing_support::OnNextModal([&](QWidget*) {
+    EXPECT_EQ(window.PresetsHeading->font().family(), u"Times New Roman"_s);
+    EXPECT_TRUE(window.GroupHeadings[0]->font().italic());
+    EXPECT_EQ(window.SampleEdit->font().family(), u"Courier New"_s);
+    EXPECT_TRUE(window.SampleEdit->font().bold());
+    ExpectPreviewsShow(window, Distinct()[1]);
+    window.Cancel->click();
+  });
+  EXPECT_EQ(window.Execute(), QDialog::Rejected);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "store/RecordingWorkspace.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/SettingLook.h"
+#include "ui/WindowLook.h"
 
 namespace edit {
 namespace {
@@ -44,9 +45,12 @@ class PresetDialogs : public ScriptedDialogs {
 
 class TViewConfigTest : public ::testing::Test {
  protected:
-  // Shows the window over `settings` as the main window would.
+  // Shows the window over `settings` as the main window would: in the Configure colours,
+  // raised, at `scale_factor`.
   TViewConfig& Open(double scale_factor = 1.0) {
-    window = std::make_unique<TViewConfig>(settings, workspace, dialogs, scale_factor);
+    workspace.set_scale_factor(scale_factor);
+    window = std::make_unique<TViewConfig>(settings, workspace, dialogs,
+                                           ui::LookOf(workspace, ui::kConfigureColors, true));
     window->show();
     return *window;
   }
@@ -417,22 +421,27 @@ TEST_F(TViewConfigTest, HelpNamesTheTopicOfTheCurrentTab) {
   EXPECT_TRUE(w.isVisible());
 }
 
-TEST_F(TViewConfigTest, TheLookIsAppliedOnceBeforeScaling) {
-  window = std::make_unique<TViewConfig>(settings, workspace, dialogs, 2.0);
-  int applied = 0;
-  window->apply_look = [&](QWidget& target) {
-    ++applied;
-    EXPECT_EQ(&target, window.get());
-    QFont font = target.font();
-    font.setPointSize(8);
-    target.setFont(font);
-  };
+TEST_F(TViewConfigTest, TheLookReachesTheWindowOnceAndTheSwatchesKeepTheirColours) {
+  store::DatabaseSettings& database = workspace.settings().database;
+  const QColor edit_back(12, 200, 90);
+  database.window_colors[ui::kConfigureColors][3] = ui::SettingFromColor(edit_back);
+  database.button_font = {u"Courier New"_s, false, true};
+  settings.grid_title_background = ui::SettingFromColor(QColor(200, 30, 40));
+  workspace.set_scale_factor(2.0);
+  window = std::make_unique<TViewConfig>(settings, workspace, dialogs,
+                                         ui::LookOf(workspace, ui::kConfigureColors, true));
+  const double design_size = window->ExitButton->font().pointSizeF();
   window->show();
   window->hide();
   window->show();
-  EXPECT_EQ(applied, 1);
-  // The font set by the look is the one the scaling doubles.
-  EXPECT_EQ(window->ExitButton->font().pointSizeF(), 16.0);
+
+  EXPECT_EQ(window->TitleFont->palette().color(QPalette::Base), edit_back);
+  EXPECT_EQ(window->TitleColor->palette().color(QPalette::Window), QColor(200, 30, 40));
+  EXPECT_EQ(window->ExitButton->font().family(), u"Courier New"_s);
+  EXPECT_TRUE(window->ExitButton->font().italic());
+  // Scaled once, whatever the number of shows.
+  EXPECT_EQ(window->ExitButton->font().pointSizeF(), 2 * design_size);
+  EXPECT_EQ(window->size(), QSize(1200, 808));
 }
 
 }  // namespace

@@ -23,7 +23,9 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <map>
+#include <stdexcept>
 
+#include "store/RecordingWorkspace.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/SettingLook.h"
 
@@ -328,6 +330,42 @@ TEST(ShowWindowTest, ShowingAgainKeepsTheScaledDesignFontsAndColours) {
     sample.window.hide();
   }
   EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST(LookOfTest, TakesTheDatabasesFontsTheChosenSchemeAndTheScaleFactor) {
+  store::RecordingWorkspace workspace{u"/nowhere"_s, false};
+  store::DatabaseSettings& database = workspace.settings().database;
+  database.label_font = {u"Times New Roman"_s, true, true};
+  database.edit_font = {u"Courier New"_s, true, false};
+  database.button_font = {u"Liberation Sans"_s, false, true};
+  // Scheme g holds (g + 1) * 100 + c, so each scheme can be told from the others.
+  for (int g = 0; g < store::kWindowGroupCount; ++g) {
+    for (int c = 0; c < store::kColorCount; ++c) database.window_colors[g][c] = (g + 1) * 100 + c;
+  }
+  workspace.set_scale_factor(1.6);
+
+  struct Case {
+    std::optional<int> group;
+    bool raise_10;
+  };
+  const Case cases[] = {
+      {std::nullopt, false}, {kMainColors, false},  {kEditColors, true},
+      {kSearchColors, true}, {kReportColors, true}, {kConfigureColors, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group ? *c.group : -1);
+    const WindowLook look = LookOf(workspace, c.group, c.raise_10);
+    EXPECT_EQ(look.label, database.label_font);
+    EXPECT_EQ(look.edit, database.edit_font);
+    EXPECT_EQ(look.button, database.button_font);
+    EXPECT_EQ(look.scale_factor, 1.6);
+    EXPECT_EQ(look.raise_10, c.raise_10);
+    ASSERT_EQ(look.colors.has_value(), c.group.has_value());
+    if (c.group) {
+      EXPECT_EQ(*look.colors, database.window_colors[*c.group]);
+    }
+  }
+  EXPECT_THROW(LookOf(workspace, store::kWindowGroupCount, false), std::out_of_range);
 }
 
 }  // namespace
