@@ -4,9 +4,9 @@
 #include <QHeaderView>
 
 #include "app/GridLook.h"
-#include "ui/SettingLook.h"
 #include "dbase/DatabaseError.h"
 #include "store/CollectionTable.h"
+#include "ui/SettingLook.h"
 
 namespace app {
 

@@ -72,9 +72,9 @@ void CoinGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   QStyledItemDelegate::paint(painter, option, index);
   if (!row_lines_ && !column_lines_) return;
   const QStyle* style = option.widget != nullptr ? option.widget->style() : nullptr;
-  const int hint = style != nullptr ? style->styleHint(QStyle::SH_Table_GridLineColor, &option,
-                                                       option.widget)
-                                    : 0;
+  const int hint = style != nullptr
+                       ? style->styleHint(QStyle::SH_Table_GridLineColor, &option, option.widget)
+                       : 0;
   const QRect cell = option.rect;
   painter->save();
   painter->setPen(QColor::fromRgba(static_cast<QRgb>(hint)));
@@ -104,9 +104,8 @@ QWidget* CoinGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
       box->setObjectName(field == 15 ? u"YearApproxCheck"_s : u"WantedCheck"_s);
       box->setAutoFillBackground(true);
       // A click is the whole edit: it reaches the table at once.
-      connect(box, &QCheckBox::toggled, this, [this, box] {
-        emit const_cast<CoinGridDelegate*>(this)->commitData(box);
-      });
+      connect(box, &QCheckBox::toggled, this,
+              [this, box] { emit const_cast<CoinGridDelegate*>(this)->commitData(box); });
       editor = box;
       break;
     }

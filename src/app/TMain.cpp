@@ -1,9 +1,7 @@
 #include "app/TMain.h"
 
-#include "ui/SettingLook.h"
-#include "ui/WindowLook.h"
-
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
@@ -26,6 +24,9 @@
 #include "app/TTipOfDay.h"
 #include "app/Tips.h"
 #include "app/ViewerColumns.h"
+#include "edit/TColorConfig.h"
+#include "edit/TMyEditBox.h"
+#include "edit/TViewConfig.h"
 #include "store/DatabasePaths.h"
 #include "store/ProfileFile.h"
 #include "ui/SettingLook.h"
@@ -321,16 +322,16 @@ void TMain::CreateMenus() {
   struct ListItem {
     const char* name;
     QString caption;
-    PickList list;
+    edit::ListKind list;
   };
   const std::array<ListItem, 4> lists{{
-      {"MenuCountryList", u"&Country"_s, PickList::kCountry},
-      {"MenuTopicList", u"&Topic"_s, PickList::kTopic},
-      {"MenuConditionList", u"C&ondition"_s, PickList::kCondition},
-      {"MenuMiscList", u"&Miscellaneous"_s, PickList::kMiscellaneous},
+      {"MenuCountryList", u"&Country"_s, edit::ListKind::kCountry},
+      {"MenuTopicList", u"&Topic"_s, edit::ListKind::kTopic},
+      {"MenuConditionList", u"C&ondition"_s, edit::ListKind::kCondition},
+      {"MenuMiscList", u"&Miscellaneous"_s, edit::ListKind::kMiscellaneous},
   }};
   for (size_t i = 0; i < lists.size(); ++i) {
-    const PickList list = lists[i].list;
+    const edit::ListKind list = lists[i].list;
     AddItem(MenuMaintain, MenuList[i], lists[i].name, lists[i].caption, none,
             [list](TMain& main) { main.EditList(list); });
   }
@@ -748,7 +749,10 @@ void TMain::DoFindNext() {
 }
 
 void TMain::DoViewer() {
-  // Does nothing yet: the viewer configuration window comes with viewer configuration.
+  edit::TViewConfig viewer(settings().database, *this, dialogs_,
+                           ui::LookOf(*this, ui::kConfigureColors, true), this);
+  connect(&viewer, &edit::TViewConfig::HelpRequested, this, &TMain::ShowHelp);
+  viewer.exec();
 }
 
 // ---- Options
@@ -796,8 +800,14 @@ void TMain::ScreenAccess(int mode) {
   SetButtonBar();
 }
 
-void TMain::WindowColor(ColorGroup /*group*/) {
-  // Does nothing yet: the colour windows come with colours and fonts.
+void TMain::WindowColor(ColorGroup group) {
+  // The groups in menu order are the targets 1 (Main) to 6 (all windows).
+  edit::TColorConfig colors(static_cast<edit::ColorTarget>(static_cast<int>(group) + 1),
+                            settings().database.window_colors, dialogs_,
+                            ui::LookOf(*this, std::nullopt, true), this);
+  colors.Execute();
+  // The other windows take their colours the next time they show.
+  if (colors.main_changed()) ApplyMainColors();
 }
 
 void TMain::SaveDefaultLists() {
@@ -824,8 +834,9 @@ void TMain::LoadPickLists() { pick_lists_.LoadAllList(database_base_path(), data
 
 void TMain::LoadDefaultPickLists() { pick_lists_.LoadDefaultList(data_folder()); }
 
-void TMain::EditList(PickList /*list*/) {
-  // Does nothing yet: the list editor comes with list maintenance.
+void TMain::EditList(edit::ListKind list) {
+  edit::TMyEditBox::EditList(list, pick_lists_, data_folder(), database_base_path(), dialogs_,
+                             ui::LookOf(*this, ui::kConfigureColors, false), this);
 }
 
 void TMain::CurrencyFormat(int format) {
@@ -878,7 +889,8 @@ void TMain::UpdateFormatTicks() {
 }
 
 store::NumberDisplay TMain::CurrentNumberDisplay() const {
-  return store::NumberDisplay(settings().misc.numeric_format, settings().misc.currency_format, intl());
+  return store::NumberDisplay(settings().misc.numeric_format, settings().misc.currency_format,
+                              intl());
 }
 
 void TMain::ChooseFont(FontKind kind) {
@@ -907,7 +919,7 @@ void TMain::ApplyUserFonts() {
 }
 
 void TMain::ApplyMainColors() {
-  const store::ColorSet& colors = settings().database.window_colors[0];
+  const store::ColorSet& colors = settings().database.window_colors[ui::kMainColors];
   QPalette background = ClientArea->palette();
   background.setColor(QPalette::Window, ui::ColorFromSetting(colors[0]));
   ClientArea->setPalette(background);
@@ -916,7 +928,8 @@ void TMain::ApplyMainColors() {
   // Minor Title one; the grid keeps the viewer's own colours.
   const auto text = [&](QLabel* label, int color) {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ui::ColorFromSetting(colors[static_cast<size_t>(color)]));
+    palette.setColor(QPalette::WindowText,
+                     ui::ColorFromSetting(colors[static_cast<size_t>(color)]));
     label->setPalette(palette);
   };
   text(ViewerLabel, 1);
@@ -941,7 +954,12 @@ void TMain::DoHelp() {
 }
 
 void TMain::ShowHelp(const QString& keyword) {
-  if (!help_) help_ = new THelpViewer(this);
+  // Asked for from a modal window, the help belongs to that window: anything else would be
+  // blocked by it.
+  QWidget* owner = QApplication::activeModalWidget();
+  if (owner == nullptr) owner = this;
+  if (help_ && help_->parentWidget() != owner) delete help_;
+  if (!help_) help_ = new THelpViewer(owner);
   help_->ShowKeyword(keyword);
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "app/RecordNavigator.h"
+#include "edit/ListEdit.h"
 #include "edit/PickLists.h"
 #include "edit/TMyEdit.h"
 #include "store/DatabaseFiles.h"
@@ -37,7 +38,6 @@ class TMain : public QMainWindow, public store::Workspace {
   // The window groups whose colours can be set, and the pick lists, as their menu items name
   // them.
   enum class ColorGroup { kMain, kEdit, kSearch, kReport, kConfigure, kAll };
-  enum class PickList { kCountry, kTopic, kCondition, kMiscellaneous };
   enum class FontKind { kLabel, kEdit, kButton };
 
   // `data_folder` and `browse_mode` as the command line gave them; every message goes through
@@ -57,7 +57,6 @@ class TMain : public QMainWindow, public store::Workspace {
   // The screen the window sizes are checked against; the primary screen unless set (tests set
   // it before Start).
   void set_screen_size(QSize size) { screen_size_ = size; }
-
 
   // ---- Workers: each command has one, which its menu item, lettered button and speed button
   // all run (through RunCommand).
@@ -91,7 +90,7 @@ class TMain : public QMainWindow, public store::Workspace {
   void WindowColor(ColorGroup group);
   void SaveDefaultLists();
   void LoadDefaultLists();
-  void EditList(PickList list);
+  void EditList(edit::ListKind list);
   void CurrencyFormat(int format);
   void NumericFormat(int format);
   void LeadingZeros();

@@ -26,16 +26,31 @@ constexpr std::array<int, store::kFieldCount> kKeptWidths{
     80,   // Comments
     0,    // Approx (a check box)
     0,    // Wanted (a check box)
-    40, 40, 40, 40,
+    40,  40, 40, 40,
 };
 
 // The defaults' texts by field number, so that both directions walk one table.
 std::array<QString*, store::kFieldCount> DefaultTexts(store::RecordDefaults& d) {
-  return {&d.country,        &d.face_value,     &d.year,          &d.condition,
-          &d.mint_mark,      &d.purchase_price, &d.market_value,  &d.premium_value,
-          &d.topic,          &d.description,    &d.purchase_date, &d.miscellaneous,
-          &d.quantity,       &d.comments,       nullptr,          nullptr,
-          &d.user_defined[0], &d.user_defined[1], &d.user_defined[2], &d.user_defined[3]};
+  return {&d.country,
+          &d.face_value,
+          &d.year,
+          &d.condition,
+          &d.mint_mark,
+          &d.purchase_price,
+          &d.market_value,
+          &d.premium_value,
+          &d.topic,
+          &d.description,
+          &d.purchase_date,
+          &d.miscellaneous,
+          &d.quantity,
+          &d.comments,
+          nullptr,
+          nullptr,
+          &d.user_defined[0],
+          &d.user_defined[1],
+          &d.user_defined[2],
+          &d.user_defined[3]};
 }
 
 bool IsCheckBox(int field) { return field == kApproxField || field == kWantedField; }
@@ -122,8 +137,7 @@ Totals CalcTotals(const EditValues& values, const NumberFormats& formats) {
   return {total(kPurchasePriceField), total(kMarketValueField), total(kPremiumValueField)};
 }
 
-std::optional<QString> TextOnLeaving(int field, const QString& text,
-                                     const NumberFormats& formats) {
+std::optional<QString> TextOnLeaving(int field, const QString& text, const NumberFormats& formats) {
   if (text.trimmed().isEmpty()) return std::nullopt;
   const store::NumberDisplay display = formats.Display();
   if (field == kQuantityField) {

@@ -84,7 +84,7 @@ std::optional<QString> TextOnLeaving(int field, const QString& text, const Numbe
 
 // The values an update writes besides the texts, once every check passed.
 struct CheckedRecord {
-  int32_t purchase_date = 0;  // Julian day, 0 for an empty date
+  int32_t purchase_date = 0;       // Julian day, 0 for an empty date
   std::array<double, 3> prices{};  // in the order of kPriceFields
   qint64 quantity = 0;
 };

@@ -6,10 +6,11 @@
 #include <QMenuBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <algorithm>
+#include <limits>
 
-#include "dbase/DatabaseError.h"
 #include "edit/RecordPrintout.h"
+#include "edit/TMyMiscellaneous.h"
+#include "ui/WindowLook.h"
 #include "ui/WindowScaling.h"
 
 namespace edit {
@@ -32,7 +33,7 @@ constexpr QSize kFormSize(608, 326);
 int Row(int row) { return kRowTop + row * kRowStep; }
 
 // The order Enter moves the focus in, by field number.
-constexpr std::array<int, 20> kEnterCycle{1, 2,  3,  15, 5,  4,  9,  10, 14, 11,
+constexpr std::array<int, 20> kEnterCycle{1,  2,  3,  15, 5,  4,  9,  10, 14, 11,
                                           16, 12, 17, 18, 19, 20, 13, 6,  7,  8};
 
 }  // namespace
@@ -155,7 +156,7 @@ void TMyEdit::BuildControls() {
   }
   TotalsLabel = new QLabel(u"Totals"_s, form);
   TotalsLabel->setObjectName(u"TotalsLabel"_s);
-  TotalsLabel->setProperty("quillHeading", true);
+  ui::MarkHeading(*TotalsLabel);
   QFont bold = TotalsLabel->font();
   bold.setBold(true);
   TotalsLabel->setFont(bold);
@@ -190,10 +191,11 @@ void TMyEdit::BuildControls() {
 
   // Tab follows the order of the fields on the form.
   const std::vector<QWidget*> tab_order{
-      Country,  FaceValue, Year,     Approx,   MintMark, Wanted,   Condition, Topic,
-      Description, PurchDate, BlankDate, UserDef1, UserDef2, UserDef3, UserDef4, Quantity,
-      PurchasePrice, MarketValue, PremiumValue, Comments, Misc, MiscSelect, UpdateExitButton,
-      UpdateButton, ClearButton, CancelButton, PrevButton, NextButton};
+      Country,      FaceValue,    Year,        Approx,     MintMark,         Wanted,
+      Condition,    Topic,        Description, PurchDate,  BlankDate,        UserDef1,
+      UserDef2,     UserDef3,     UserDef4,    Quantity,   PurchasePrice,    MarketValue,
+      PremiumValue, Comments,     Misc,        MiscSelect, UpdateExitButton, UpdateButton,
+      ClearButton,  CancelButton, PrevButton,  NextButton};
   for (size_t i = 1; i < tab_order.size(); ++i) setTabOrder(tab_order[i - 1], tab_order[i]);
 
   connect(UpdateExitButton, &QPushButton::clicked, this, &TMyEdit::UpdateExit);
@@ -256,36 +258,33 @@ void TMyEdit::BuildMenu() {
   MenuDefaults = bar->addMenu(u"&Defaults"_s);
   MenuLoadDefaults = add(MenuDefaults, u"EditMenuLoadDefaults"_s, u"&Load In Saved Defaults"_s,
                          QKeySequence(u"Ctrl+Q"_s), &TMyEdit::LoadSavedDefaults);
-  MenuSaveDefaults = add(MenuDefaults, u"EditMenuSaveDefaults"_s,
-                         u"&Save Current Values As Defaults"_s, QKeySequence(u"Ctrl+S"_s),
-                         &TMyEdit::SaveAsDefaults);
+  MenuSaveDefaults =
+      add(MenuDefaults, u"EditMenuSaveDefaults"_s, u"&Save Current Values As Defaults"_s,
+          QKeySequence(u"Ctrl+S"_s), &TMyEdit::SaveAsDefaults);
   MenuDefaults->addSeparator();
   MenuDefaultsWithClear = MenuDefaults->addAction(u"Load Defaults With &Clear"_s);
   MenuDefaultsWithClear->setObjectName(u"EditMenuDefaultsWithClear"_s);
   MenuDefaultsWithClear->setShortcut(QKeySequence(u"Ctrl+W"_s));
   MenuDefaultsWithClear->setCheckable(true);
-  connect(MenuDefaultsWithClear, &QAction::toggled, this, [this](bool on) {
-    workspace_.settings().record_defaults.load_with_clear = on;
-  });
+  connect(MenuDefaultsWithClear, &QAction::toggled, this,
+          [this](bool on) { workspace_.settings().record_defaults.load_with_clear = on; });
   MenuDefaultsWithAdd = MenuDefaults->addAction(u"Load Defaults With &Add"_s);
   MenuDefaultsWithAdd->setObjectName(u"EditMenuDefaultsWithAdd"_s);
   MenuDefaultsWithAdd->setShortcut(QKeySequence(u"Ctrl+A"_s));
   MenuDefaultsWithAdd->setCheckable(true);
-  connect(MenuDefaultsWithAdd, &QAction::toggled, this, [this](bool on) {
-    workspace_.settings().record_defaults.load_with_add = on;
-  });
+  connect(MenuDefaultsWithAdd, &QAction::toggled, this,
+          [this](bool on) { workspace_.settings().record_defaults.load_with_add = on; });
 
   MenuHelp = bar->addAction(u"&Help"_s);
   MenuHelp->setObjectName(u"EditMenuHelp"_s);
   MenuHelp->setShortcut(QKeySequence(u"Ctrl+H"_s));
-  connect(MenuHelp, &QAction::triggered, this,
-          [this] { workspace_.ShowHelp(u"Input Window"_s); });
+  connect(MenuHelp, &QAction::triggered, this, [this] { workspace_.ShowHelp(u"Input Window"_s); });
 }
 
 void TMyEdit::ApplyBrowseMode() {
-  for (QAction* item : {MenuNewRecord, MenuClearRecord, MenuUpdateRecord, MenuUpdateExit,
-                        MenuCut, MenuCopy, MenuPaste, MenuDelete, MenuLoadDefaults,
-                        MenuSaveDefaults, MenuDefaultsWithClear, MenuDefaultsWithAdd}) {
+  for (QAction* item : {MenuNewRecord, MenuClearRecord, MenuUpdateRecord, MenuUpdateExit, MenuCut,
+                        MenuCopy, MenuPaste, MenuDelete, MenuLoadDefaults, MenuSaveDefaults,
+                        MenuDefaultsWithClear, MenuDefaultsWithAdd}) {
     item->setEnabled(false);
   }
   MenuDefaults->setEnabled(false);
@@ -302,8 +301,7 @@ int TMyEdit::Run() {
 }
 
 void TMyEdit::Prepare() {
-  ui::ShowScaled(*this, workspace_.scale_factor(), dialogs_);
-  if (y() > 10) move(x(), y() - 10);
+  ui::ShowWindow(*this, ui::LookOf(workspace_, ui::kEditColors, true), dialogs_);
   const std::array<QString, store::kFieldCount> titles = Titles();
   for (int field = 1; field <= store::kFieldCount; ++field) {
     if (QLabel* label = labels_[static_cast<size_t>(field - 1)]) {
@@ -358,26 +356,46 @@ void TMyEdit::SetValues(const EditValues& values) {
 
 QWidget* TMyEdit::ControlOf(int field) const {
   switch (field) {
-    case 1: return Country;
-    case 2: return FaceValue;
-    case 3: return Year;
-    case 4: return Condition;
-    case 5: return MintMark;
-    case 6: return PurchasePrice;
-    case 7: return MarketValue;
-    case 8: return PremiumValue;
-    case 9: return Topic;
-    case 10: return Description;
-    case 11: return PurchDate;
-    case 12: return Misc;
-    case 13: return Quantity;
-    case 14: return Comments;
-    case 15: return Approx;
-    case 16: return Wanted;
-    case 17: return UserDef1;
-    case 18: return UserDef2;
-    case 19: return UserDef3;
-    default: return UserDef4;
+    case 1:
+      return Country;
+    case 2:
+      return FaceValue;
+    case 3:
+      return Year;
+    case 4:
+      return Condition;
+    case 5:
+      return MintMark;
+    case 6:
+      return PurchasePrice;
+    case 7:
+      return MarketValue;
+    case 8:
+      return PremiumValue;
+    case 9:
+      return Topic;
+    case 10:
+      return Description;
+    case 11:
+      return PurchDate;
+    case 12:
+      return Misc;
+    case 13:
+      return Quantity;
+    case 14:
+      return Comments;
+    case 15:
+      return Approx;
+    case 16:
+      return Wanted;
+    case 17:
+      return UserDef1;
+    case 18:
+      return UserDef2;
+    case 19:
+      return UserDef3;
+    default:
+      return UserDef4;
   }
 }
 
@@ -451,7 +469,8 @@ NumberFormats TMyEdit::Formats() const {
 std::array<QString, store::kFieldCount> TMyEdit::Titles() const {
   std::array<QString, store::kFieldCount> titles;
   for (int field = 1; field <= store::kFieldCount; ++field) {
-    const QString& title = workspace_.settings().database.fields[static_cast<size_t>(field - 1)].title;
+    const QString& title =
+        workspace_.settings().database.fields[static_cast<size_t>(field - 1)].title;
     titles[static_cast<size_t>(field - 1)] = title.isEmpty() ? store::DefaultTitle(field) : title;
   }
   return titles;
@@ -513,8 +532,7 @@ void TMyEdit::SaveAsDefaults() {
 
 void TMyEdit::ExitWindow() {
   if (!browse_mode_ && ValuesChanged() &&
-      !dialogs_.Ask(u"Warning"_s,
-                    u"Data has changed.  Do you want to exit without updating?"_s)) {
+      !dialogs_.Ask(u"Warning"_s, u"Data has changed.  Do you want to exit without updating?"_s)) {
     return;
   }
   accept();
@@ -596,7 +614,9 @@ void TMyEdit::PrintRecord() {
 }
 
 void TMyEdit::SelectMiscellaneous() {
-  // The chooser arrives with the Miscellaneous list.
+  TMyMiscellaneous chooser(workspace_.data_folder(), Misc->text(), dialogs_,
+                           ui::LookOf(workspace_, std::nullopt, false), this);
+  if (chooser.exec() == QDialog::Accepted) Misc->setText(chooser.result_text());
 }
 
 void TMyEdit::EditSelection(QAction* action) {
@@ -635,8 +655,8 @@ bool TMyEdit::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   } else if (event->type() == QEvent::FocusOut) {
-    for (const int field : {kPurchasePriceField, kMarketValueField, kPremiumValueField,
-                            kQuantityField}) {
+    for (const int field :
+         {kPurchasePriceField, kMarketValueField, kPremiumValueField, kQuantityField}) {
       if (watched == ControlOf(field)) LeaveNumberField(field);
     }
   }

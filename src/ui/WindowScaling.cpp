@@ -77,8 +77,8 @@ void ShowScaled(QWidget& window, double factor, store::Dialogs& dialogs) {
     // Controls made after the recording, or past the limit, have no design to go back to.
     if (child->property(kDesignGeometry).isValid()) RestoreScaled(*child, factor, false);
   }
-  if (const QScreen* screen = window.screen() != nullptr ? window.screen()
-                                                         : QGuiApplication::primaryScreen()) {
+  if (const QScreen* screen =
+          window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
   }

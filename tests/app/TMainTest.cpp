@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -867,6 +869,64 @@ TEST_F(MainWindowTest, AChosenLabelFontIsStoredByTypefaceAndStyleOnly) {
   EXPECT_EQ(ini.ReadString(u"Label Font"_s, u"Italic"_s, {}, 15), u"Yes"_s);
   EXPECT_EQ(ini.ReadString(u"Label Font"_s, u"Size"_s, u"none"_s, 15), u"none"_s);
   EXPECT_EQ(ini.ReadString(u"Button Font"_s, u"Font Name"_s, {}, 150), u"Arial"_s);
+}
+
+TEST_F(MainWindowTest, TheListEditorsOkReplacesTheListAndWritesTheDatabasesFiles) {
+  MakeCollection(Master(), {"Peru"});
+  TMain& window = Start();
+  window.pick_lists().SetItems(edit::PickList::kCountry, {u"Peru"_s});
+  OnNextModal([](QWidget* editor) {
+    QTest::keyClicks(editor->findChild<QLineEdit*>(u"AddInfo"_s), u"Chile"_s);
+    editor->findChild<QPushButton*>(u"AddButton"_s)->click();
+    editor->findChild<QPushButton*>(u"OkButton"_s)->click();
+  });
+  Item("MenuCountryList")->trigger();
+  EXPECT_EQ(window.pick_lists().items(edit::PickList::kCountry),
+            (QStringList{u"Peru"_s, u"Chile"_s}));
+  EXPECT_EQ(testing_support::ReadBytes(Home() + u"/MASTER.001"_s), "Peru\r\nChile\r\n");
+}
+
+TEST_F(MainWindowTest, ARenamedFieldTitleReachesTheGridTheEditWindowAndTheSettings) {
+  MakeCollection(Master(), {"Peru"});
+  TMain& window = Start();
+  OnNextModal([](QWidget* viewer) {
+    auto* names = viewer->findChild<QTableWidget*>(u"FieldNameGrid"_s);
+    names->item(1, 1)->setText(u"Value"_s);
+    viewer->findChild<QPushButton*>(u"ExitButton"_s)->click();
+  });
+  Item("MenuViewer")->trigger();
+  EXPECT_EQ(Grid()->model()->headerData(1, Qt::Horizontal).toString(), u"Value"_s);
+  QString label;
+  OnNextModal([&label](QWidget* editor) {
+    label = editor->findChild<QLabel*>(u"FaceValueLabel"_s)->text();
+    editor->findChild<QPushButton*>(u"CancelButton"_s)->click();
+  });
+  Item("MenuEdit")->trigger();
+  EXPECT_EQ(label, u"Value"_s);
+  window.close();
+  EXPECT_EQ(store::ProfileFile(Home() + u"/MASTER.INI"_s)
+                .ReadString(u"Field Names"_s, u"FaceValue"_s, {}, 150),
+            u"Value"_s);
+}
+
+TEST_F(MainWindowTest, AllWindowsColoursFromAPresetReachEveryScheme) {
+  MakeCollection(Master(), {"Peru"});
+  TMain& window = Start();
+  OnNextModal([](QWidget* colors) {
+    // As the keyboard picks it: the entry before, then one down.
+    auto* sets = colors->findChild<QComboBox*>(u"ColorSets"_s);
+    sets->setCurrentIndex(sets->findText(u"Midnight Black"_s) - 1);
+    QTest::keyClick(sets, Qt::Key_Down);
+    colors->findChild<QPushButton*>(u"Ok"_s)->click();
+  });
+  Item("MenuAllColor")->trigger();
+  for (const store::ColorSet& scheme : window.settings().database.window_colors) {
+    EXPECT_EQ(scheme[0], 0);         // Main Background black
+    EXPECT_EQ(scheme[3], 0x7F7F7F);  // Edit Background grey
+  }
+  EXPECT_EQ(Find<QWidget>("ClientArea")->palette().color(QPalette::Window), QColor(0, 0, 0));
+  EXPECT_EQ(Find<QLabel>("ViewerLabel")->palette().color(QPalette::WindowText),
+            QColor(192, 192, 192));
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "edit/EditRules.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "dbase/Table.h"
+#include "edit/EditRules.h"
 #include "store/CollectionTable.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
@@ -197,8 +196,7 @@ class EditRecordTest : public ::testing::Test {
   }
 
   void Write(const EditValues& values) {
-    const auto checked =
-        CheckForUpdate(values, MonthFirst(), us_, DefaultTitles(), kToday);
+    const auto checked = CheckForUpdate(values, MonthFirst(), us_, DefaultTitles(), kToday);
     ASSERT_TRUE(std::holds_alternative<CheckedRecord>(checked));
     table_->Insert();
     SetRecordFields(*table_, values, std::get<CheckedRecord>(checked));

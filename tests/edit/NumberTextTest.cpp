@@ -1,7 +1,6 @@
-#include "edit/NumberText.h"
-
 #include <gtest/gtest.h>
 
+#include "edit/NumberText.h"
 
 namespace edit {
 namespace {

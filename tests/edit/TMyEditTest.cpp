@@ -1,14 +1,16 @@
-#include "edit/TMyEdit.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QTest>
 #include <memory>
 
+#include "edit/TMyEdit.h"
 #include "store/CollectionTable.h"
 #include "store/RecordingWorkspace.h"
+#include "support/Modal.h"
 #include "support/PdfText.h"
+#include "support/QtFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
@@ -206,11 +208,12 @@ TEST_F(TMyEditTest, SteppingAsksAboutUnwrittenDataAndStaysOnTheEnds) {
   dialogs_.QueueChoice(store::Answer::kYes);
   Find<QPushButton>("NextButton")->click();
   EXPECT_EQ(Edit("Year")->text(), u"1902"_s);
-  EXPECT_EQ(dialogs_.Texts(),
-            (Texts{{u"Warning"_s,
-                    u"Data has changed.  Update this record before moving to the next record?"_s},
-                   {u"Warning"_s,
-                    u"Data has changed.  Update this record before moving to the next record?"_s}}));
+  EXPECT_EQ(
+      dialogs_.Texts(),
+      (Texts{{u"Warning"_s,
+              u"Data has changed.  Update this record before moving to the next record?"_s},
+             {u"Warning"_s,
+              u"Data has changed.  Update this record before moving to the next record?"_s}}));
   table().First();
   EXPECT_EQ(Stored("Year"), "1900");
 
@@ -219,9 +222,9 @@ TEST_F(TMyEditTest, SteppingAsksAboutUnwrittenDataAndStaysOnTheEnds) {
   EXPECT_EQ(window.windowTitle(), u"Edit (New Record)"_s);
   dialogs_.QueueChoice(store::Answer::kNo);
   Find<QPushButton>("PrevButton")->click();
-  EXPECT_EQ(dialogs_.Texts(),
-            (Texts{{u"Warning"_s, u"This record has not been updated yet.  Update this record "
-                                  u"before moving to the previous record?"_s}}));
+  EXPECT_EQ(dialogs_.Texts(), (Texts{{u"Warning"_s,
+                                      u"This record has not been updated yet.  Update this record "
+                                      u"before moving to the previous record?"_s}}));
   EXPECT_EQ(Count(), 2u);
 }
 
@@ -261,6 +264,27 @@ TEST_F(TMyEditTest, PrintRecordPrintsTheControlsUnderTheFieldTitles) {
   EXPECT_EQ(pages[0][19], u"Wanted: No"_s);
 }
 
+TEST_F(TMyEditTest, SelectOffersTheMiscellaneousListAndPutsTheChoiceBack) {
+  testing_support::WriteBytes(home_ + u"/MISC.LST"_s, "Gold\r\nSilver\r\n");
+  Open(TMyEdit::kAdd);
+  Type("Misc", u"Proof, Gold"_s);
+  QStringList offered;
+  testing_support::OnNextModal([&offered](QWidget* chooser) {
+    auto* list = chooser->findChild<QListWidget*>(u"MiscList"_s);
+    for (int i = 0; i < list->count(); ++i) offered << list->item(i)->text();
+    chooser->findChild<QPushButton*>(u"OkButton"_s)->click();
+  });
+  Find<QPushButton>("MiscSelect")->click();
+  EXPECT_EQ(offered, (QStringList{u"Gold"_s, u"Proof"_s, u"Silver"_s}));
+  EXPECT_EQ(Edit("Misc")->text(), u"Gold, Proof"_s);
+
+  testing_support::OnNextModal(
+      [](QWidget* chooser) { chooser->findChild<QPushButton*>(u"CancelButton"_s)->click(); });
+  Type("Misc", u"Silver"_s);
+  Find<QPushButton>("MiscSelect")->click();
+  EXPECT_EQ(Edit("Misc")->text(), u"Silver"_s);
+}
+
 class BrowseEditTest : public TMyEditTest {
  protected:
   BrowseEditTest() { browse_ = true; }
@@ -271,8 +295,9 @@ TEST_F(BrowseEditTest, BrowseModeLeavesOnlyLookingAndPrinting) {
   for (const char* name : {"UpdateExitButton", "UpdateButton", "ClearButton"}) {
     EXPECT_FALSE(Find<QPushButton>(name)->isEnabled()) << name;
   }
-  for (const char* name : {"EditMenuNewRecord", "EditMenuClearRecord", "EditMenuUpdateRecord",
-                           "EditMenuUpdateExit", "EditMenuCut", "EditMenuPaste", "EditMenuLoadDefaults"}) {
+  for (const char* name :
+       {"EditMenuNewRecord", "EditMenuClearRecord", "EditMenuUpdateRecord", "EditMenuUpdateExit",
+        "EditMenuCut", "EditMenuPaste", "EditMenuLoadDefaults"}) {
     EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
   }
   for (const char* name : {"EditMenuCopyRecord", "EditMenuPrintRecord", "EditMenuPreviousRecord",

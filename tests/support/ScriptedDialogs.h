@@ -4,13 +4,13 @@
 // pass unnoticed.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <deque>
 #include <optional>
 #include <ostream>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "store/Dialogs.h"
 
@@ -47,7 +47,9 @@ class ScriptedDialogs : public store::Dialogs {
   void QueueChoice(store::Answer answer) { choices_.push_back(answer); }
   // The choice of the next file, print, colour or font dialog; nothing stands for Cancel.
   void QueueFileName(std::optional<QString> path) { file_names_.push_back(std::move(path)); }
-  void QueuePrinter(std::optional<store::PrintChoice> choice) { printers_.push_back(std::move(choice)); }
+  void QueuePrinter(std::optional<store::PrintChoice> choice) {
+    printers_.push_back(std::move(choice));
+  }
   void QueueColor(std::optional<int> bbggrr) { colors_.push_back(bbggrr); }
   void QueueFont(std::optional<store::GridFont> font) { fonts_.push_back(std::move(font)); }
   // Fails the test when queued answers were never asked for.

@@ -1,6 +1,6 @@
-#include "ui/PrintJob.h"
-
 #include <gtest/gtest.h>
+
+#include "ui/PrintJob.h"
 
 namespace ui {
 namespace {

@@ -1,6 +1,6 @@
-#include "ui/SettingLook.h"
-
 #include <gtest/gtest.h>
+
+#include "ui/SettingLook.h"
 
 namespace ui {
 namespace {

@@ -1,5 +1,3 @@
-#include "ui/WindowLook.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -28,6 +26,7 @@
 #include "store/RecordingWorkspace.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/SettingLook.h"
+#include "ui/WindowLook.h"
 
 namespace ui {
 namespace {

@@ -1,5 +1,3 @@
-#include "ui/WindowScaling.h"
-
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -8,6 +6,7 @@
 #include <QPushButton>
 
 #include "support/ScriptedDialogs.h"
+#include "ui/WindowScaling.h"
 
 namespace ui {
 namespace {
