@@ -55,20 +55,23 @@ std::array<QString*, store::kFieldCount> DefaultTexts(store::RecordDefaults& d) 
 
 bool IsCheckBox(int field) { return field == kApproxField || field == kWantedField; }
 
-// The date control holds nothing but its separators and blanks.
-bool IsBlankDate(const QString& text) {
-  for (const QChar c : text) {
-    if (c != u' ' && c != u'/' && c != u'-' && c != u'.' && c != u'_') return false;
-  }
-  return true;
-}
-
 std::string Bytes(const QString& text) {
   // CheckForUpdate refused text the code page cannot hold before anything is written.
   return store::ToWindows1252(text).value_or(std::string());
 }
 
 }  // namespace
+
+QString DateMask(QChar separator) {
+  return u"99"_s + separator + u"99"_s + separator + u"9999;_"_s;
+}
+
+bool IsBlankDate(QStringView text) {
+  for (const QChar c : text) {
+    if (c != u' ' && c != u'/' && c != u'-' && c != u'.' && c != u'_') return false;
+  }
+  return true;
+}
 
 int KeptWidth(int field) { return kKeptWidths[static_cast<size_t>(field - 1)]; }
 

@@ -82,6 +82,13 @@ Totals CalcTotals(const EditValues& values, const NumberFormats& formats);
 // number, which stays as typed so that the update can point at it.
 std::optional<QString> TextOnLeaving(int field, const QString& text, const NumberFormats& formats);
 
+// The input mask of the purchase date: two digits, two digits and four, parted by the date
+// separator, blanks shown as "_". Dates shown without leading zeros or with two-digit years
+// still fit it.
+QString DateMask(QChar separator);
+// Whether a date text holds nothing but separators and blanks (an empty mask).
+bool IsBlankDate(QStringView text);
+
 // The values an update writes besides the texts, once every check passed.
 struct CheckedRecord {
   int32_t purchase_date = 0;       // Julian day, 0 for an empty date

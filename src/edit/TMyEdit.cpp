@@ -308,6 +308,7 @@ void TMyEdit::Prepare() {
       label->setText(titles[static_cast<size_t>(field - 1)]);
     }
   }
+  PurchDate->setInputMask(DateMask(store::CurrentDateDisplay().Separator()));
   Approx->setText(titles[kApproxField - 1]);
   Wanted->setText(titles[kWantedField - 1]);
   // With no record to show, editing or copying one starts a new one instead.
@@ -334,6 +335,8 @@ EditValues TMyEdit::Values() const {
       values.text(field) = static_cast<QLineEdit*>(control)->text();
     }
   }
+  // An empty date mask is an empty date.
+  if (IsBlankDate(values.text(kPurchDateField))) values.text(kPurchDateField).clear();
   values.approx = Approx->isChecked();
   values.wanted = Wanted->isChecked();
   return values;
@@ -349,6 +352,8 @@ void TMyEdit::SetValues(const EditValues& values) {
       static_cast<QLineEdit*>(control)->setText(values.text(field));
     }
   }
+  // Typing into the date starts at its first digit.
+  PurchDate->setCursorPosition(0);
   const QSignalBlocker quiet(Wanted);
   Approx->setChecked(values.approx);
   Wanted->setChecked(values.wanted);

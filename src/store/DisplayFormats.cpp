@@ -52,6 +52,13 @@ QString DateDisplay::Pattern() const {
   return format->day_first ? day + sep + month + sep + year : month + sep + day + sep + year;
 }
 
+QChar DateDisplay::Separator() const {
+  for (const QChar c : Pattern()) {
+    if (!c.isLetter()) return c;
+  }
+  return u'/';
+}
+
 QString DateDisplay::Format(const QDate& date) const {
   if (!date.isValid()) return {};
   // QDate::toString with a pattern is locale-free for numbers, unlike QLocale's.
@@ -111,8 +118,7 @@ IntlValues IntlValues::FromLocale(const QLocale& locale) {
   return FromTexts(locale.decimalPoint(), locale.groupSeparator());
 }
 
-QString NumberDisplay::Grouped(int width, int decimals, double value, QChar decimal,
-                               QChar group) {
+QString NumberDisplay::Grouped(int width, int decimals, double value, QChar decimal, QChar group) {
   if (decimals < 0) decimals = 0;
   // Halves away from zero: the fixed-point text of a double is otherwise rounded at its exact
   // binary value, which would show 2.675 as 2.67.

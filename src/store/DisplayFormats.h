@@ -39,6 +39,8 @@ class DateDisplay {
   bool leading_zeros() const { return leading_zeros_; }
   // The QDate pattern in force, e.g. "M/d/yy" or "dd.MM.yyyy".
   QString Pattern() const;
+  // The character between day, month and year in Pattern(); "/" when it has none.
+  QChar Separator() const;
 
   // Empty for an invalid date (a blank date field).
   QString Format(const QDate& date) const;

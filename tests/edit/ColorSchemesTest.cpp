@@ -1,10 +1,9 @@
-#include "edit/ColorSchemes.h"
-
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <vector>
 
+#include "edit/ColorSchemes.h"
 #include "support/QtFiles.h"
 #include "support/ScriptedDialogs.h"  // prints QStrings
 #include "support/TempDir.h"

@@ -178,6 +178,14 @@ TEST(EditRulesTest, UpdateChecksRunInOrderAndStopAtTheFirstFailure) {
   EXPECT_EQ(std::get<UpdateError>(result).field, kPurchDateField);
 }
 
+TEST(EditRulesTest, TheDateMaskTakesTheSeparatorOfTheDateFormat) {
+  EXPECT_EQ(DateMask(u'/'), u"99/99/9999;_"_s);
+  EXPECT_EQ(DateMask(u'.'), u"99.99.9999;_"_s);
+  EXPECT_TRUE(IsBlankDate(u"//"));
+  EXPECT_TRUE(IsBlankDate(u"-  -"));
+  EXPECT_FALSE(IsBlankDate(u"1//"));
+}
+
 TEST(EditRulesTest, LeavingANumberFieldRewritesItInItsFormat) {
   const NumberFormats us;
   EXPECT_EQ(TextOnLeaving(kPurchasePriceField, u"1234.5"_s, us), u"1,234.50"_s);

@@ -81,7 +81,6 @@ TEST(RecordPrintLinesTest, TitlesAreTheOnesGivenAndEmptyValuesStillPrint) {
   EXPECT_EQ(lines[0], u"Country: "_s);
 }
 
-
 QString PdfInfo(const QString& pdf, const QString& key) {
   const QString info = RunTool(u"pdfinfo"_s, {pdf});
   const QRegularExpression line(u"^"_s + key + u":\\s*(.*)$"_s,

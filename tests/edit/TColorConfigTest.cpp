@@ -1,5 +1,3 @@
-#include "edit/TColorConfig.h"
-
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -15,6 +13,7 @@
 #include <QTest>
 #include <vector>
 
+#include "edit/TColorConfig.h"
 #include "support/Modal.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/SettingLook.h"

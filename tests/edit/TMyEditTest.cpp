@@ -101,6 +101,9 @@ TEST_F(TMyEditTest, UpdatingInAddModeInsertsOnceThenEditsThatRecord) {
   EXPECT_EQ(Count(), 1u);
   EXPECT_EQ(window.edit_mode(), TMyEdit::kEdit);
   EXPECT_EQ(Stored("Country"), "Canada");
+  // The date's mask was left empty.
+  EXPECT_EQ(Edit("PurchDate")->text(), u"//"_s);
+  EXPECT_EQ(table().GetDate(table().FieldIndex("PurchDate")), 0);
   EXPECT_EQ(lists_.items(PickList::kCountry), QStringList{u"Canada"_s});
   EXPECT_FALSE(window.ValuesChanged());
 
@@ -131,7 +134,9 @@ TEST_F(TMyEditTest, CopyModeInsertsANewRecordFromTheCurrentOne) {
 
 TEST_F(TMyEditTest, AFailedCheckWritesNothingAndFocusesTheField) {
   TMyEdit& window = Open(TMyEdit::kAdd);
-  Type("PurchDate", u"13/45/1997"_s);
+  // The mask puts the separators in as the digits are typed.
+  QTest::keyClicks(Edit("PurchDate"), u"13451997"_s);
+  EXPECT_EQ(Edit("PurchDate")->text(), u"13/45/1997"_s);
   Find<QPushButton>("UpdateButton")->click();
   EXPECT_EQ(dialogs_.Texts(),
             (Texts{{u"Error"_s, u"Invalid acquired date specified.  Please correct."_s}}));

@@ -1,5 +1,3 @@
-#include "edit/TViewConfig.h"
-
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -15,6 +13,7 @@
 #include <QTest>
 #include <memory>
 
+#include "edit/TViewConfig.h"
 #include "store/RecordingWorkspace.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/SettingLook.h"

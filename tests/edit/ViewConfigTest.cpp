@@ -1,7 +1,6 @@
-#include "edit/ViewConfig.h"
-
 #include <gtest/gtest.h>
 
+#include "edit/ViewConfig.h"
 #include "support/QtFiles.h"
 #include "support/ScriptedDialogs.h"  // prints QStrings
 #include "support/TempDir.h"
