@@ -659,6 +659,10 @@ bool TMyEdit::eventFilter(QObject* watched, QEvent* event) {
       }
       return true;
     }
+  } else if (event->type() == QEvent::MouseButtonRelease && watched == PurchDate &&
+             IsBlankDate(PurchDate->text()) && !PurchDate->hasSelectedText()) {
+    // A click into an empty date starts it at its first digit, wherever it landed.
+    PurchDate->setCursorPosition(0);
   } else if (event->type() == QEvent::FocusOut) {
     for (const int field :
          {kPurchasePriceField, kMarketValueField, kPremiumValueField, kQuantityField}) {

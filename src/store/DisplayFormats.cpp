@@ -83,9 +83,11 @@ std::optional<QDate> DateDisplay::Parse(QStringView text, const QDate& today) co
   const int second = SmallNumber(parts[1], 2);
   const int day = format->day_first ? first : second;
   const int month = format->day_first ? second : first;
+  // The year is read in full or in two digits whichever the format shows: the edit window's
+  // date mask has room for four digits, and a collector types the year either way.
   int year = -1;
-  if (format->four_digit_year) {
-    year = parts[2].size() == 4 ? SmallNumber(parts[2], 4) : -1;
+  if (parts[2].size() == 4) {
+    year = SmallNumber(parts[2], 4);
   } else if (parts[2].size() == 2) {
     const int yy = SmallNumber(parts[2], 2);
     if (yy >= 0) {

@@ -47,8 +47,9 @@ class DateDisplay {
   QString FormatJulianDay(qint64 julian_day) const;
 
   // Day and month are taken with or without a leading zero whatever the setting, so text
-  // typed either way is understood. A two-digit year falls in the hundred years that end
-  // 20 years after `today`'s year (1997 and 2005 from "97" and "05" in 2026). Nothing for
+  // typed either way is understood; so is a year of four digits or two in any format. A
+  // two-digit year falls in the hundred years that end 20 years after `today`'s year (1997
+  // and 2005 from "97" and "05" in 2026). Nothing for
   // text that is no valid date in this format, 13/45/1997 included.
   std::optional<QDate> Parse(QStringView text, const QDate& today = QDate::currentDate()) const;
 

@@ -134,7 +134,9 @@ TEST_F(TMyEditTest, CopyModeInsertsANewRecordFromTheCurrentOne) {
 
 TEST_F(TMyEditTest, AFailedCheckWritesNothingAndFocusesTheField) {
   TMyEdit& window = Open(TMyEdit::kAdd);
-  // The mask puts the separators in as the digits are typed.
+  // The mask puts the separators in as the digits are typed, from the first digit wherever
+  // the click into the empty date landed.
+  QTest::mouseClick(Edit("PurchDate"), Qt::LeftButton, {}, QPoint(40, 8));
   QTest::keyClicks(Edit("PurchDate"), u"13451997"_s);
   EXPECT_EQ(Edit("PurchDate")->text(), u"13/45/1997"_s);
   Find<QPushButton>("UpdateButton")->click();

@@ -1,7 +1,6 @@
-#include "store/DisplayFormats.h"
-
 #include <gtest/gtest.h>
 
+#include "store/DisplayFormats.h"
 #include "support/ScriptedDialogs.h"  // prints QStrings
 
 namespace store {
@@ -18,12 +17,12 @@ TEST(DisplayFormatsTest, TwelveDateFormatsShowAndParseBack) {
   };
   // 5 March 1997: day and month differ, so the order shows.
   const Case cases[] = {
-      {1, u"03/05/97"_s, u"3/5/97"_s},       {2, u"03-05-97"_s, u"3-5-97"_s},
-      {3, u"03.05.97"_s, u"3.5.97"_s},       {4, u"05/03/97"_s, u"5/3/97"_s},
-      {5, u"05-03-97"_s, u"5-3-97"_s},       {6, u"05.03.97"_s, u"5.3.97"_s},
-      {7, u"03/05/1997"_s, u"3/5/1997"_s},   {8, u"03-05-1997"_s, u"3-5-1997"_s},
-      {9, u"03.05.1997"_s, u"3.5.1997"_s},   {10, u"05/03/1997"_s, u"5/3/1997"_s},
-      {11, u"05-03-1997"_s, u"5-3-1997"_s},  {12, u"05.03.1997"_s, u"5.3.1997"_s},
+      {1, u"03/05/97"_s, u"3/5/97"_s},      {2, u"03-05-97"_s, u"3-5-97"_s},
+      {3, u"03.05.97"_s, u"3.5.97"_s},      {4, u"05/03/97"_s, u"5/3/97"_s},
+      {5, u"05-03-97"_s, u"5-3-97"_s},      {6, u"05.03.97"_s, u"5.3.97"_s},
+      {7, u"03/05/1997"_s, u"3/5/1997"_s},  {8, u"03-05-1997"_s, u"3-5-1997"_s},
+      {9, u"03.05.1997"_s, u"3.5.1997"_s},  {10, u"05/03/1997"_s, u"5/3/1997"_s},
+      {11, u"05-03-1997"_s, u"5-3-1997"_s}, {12, u"05.03.1997"_s, u"5.3.1997"_s},
   };
   const QDate date(1997, 3, 5);
   for (const Case& c : cases) {
@@ -68,6 +67,15 @@ TEST(DisplayFormatsTest, TwoDigitYearsFallInTheWindowAroundToday) {
   }
 }
 
+TEST(DisplayFormatsTest, AYearIsReadInFourDigitsOrTwoWhateverTheFormatShows) {
+  DateDisplay two_digits;
+  two_digits.Set(1, true);  // mm/dd/yy
+  EXPECT_EQ(two_digits.Parse(u"03/05/1897"_s, kToday), QDate(1897, 3, 5));
+  DateDisplay four_digits;
+  four_digits.Set(10, false);  // dd/mm/yyyy
+  EXPECT_EQ(four_digits.Parse(u"5/3/97"_s, kToday), QDate(1997, 3, 5));
+}
+
 TEST(DisplayFormatsTest, TextThatIsNoDateIsRefused) {
   struct Case {
     const char* sentence;
@@ -79,8 +87,7 @@ TEST(DisplayFormatsTest, TextThatIsNoDateIsRefused) {
       {"30 February is refused", 7, u"02/30/1997"_s},
       {"29 February of a common year is refused", 10, u"29/02/1997"_s},
       {"another separator is refused", 7, u"03-05-1997"_s},
-      {"a two-digit year in a four-digit format is refused", 7, u"03/05/97"_s},
-      {"a four-digit year in a two-digit format is refused", 1, u"03/05/1997"_s},
+      {"a three-digit year is refused", 7, u"03/05/997"_s},
       {"a missing part is refused", 1, u"03/05"_s},
       {"letters are refused", 1, u"ab/05/97"_s},
       {"an empty text is refused", 1, u""_s},
@@ -117,10 +124,8 @@ TEST(DisplayFormatsTest, NumbersAreGroupedAndPadded) {
   const IntlValues european = IntlValues::FromTexts(u",", u".");
   const Case cases[] = {
       {"a number filling the width gets no blanks", 1, 12, 2, 1234567.891, u"1,234,567.89"_s},
-      {"a negative whole number has no separator after the minus", 1, 0, 0, -123456,
-       u"-123,456"_s},
-      {"the system setting takes its decimal point and separator", 2, 0, 2, 1234.5,
-       u"1.234,50"_s},
+      {"a negative whole number has no separator after the minus", 1, 0, 0, -123456, u"-123,456"_s},
+      {"the system setting takes its decimal point and separator", 2, 0, 2, 1234.5, u"1.234,50"_s},
       {"a short number is padded on the left", 1, 10, 2, 12.5, u"     12.50"_s},
       {"a number wider than the width is not cut", 1, 3, 0, 1234567, u"1,234,567"_s},
       {"three digits get no separator", 1, 0, 0, 999, u"999"_s},
@@ -150,12 +155,12 @@ TEST(DisplayFormatsTest, MoneyFollowsTheCurrencySetting) {
   const Case cases[] = {
       {"U.S. money has two decimals and commas", 1, IntlValues::FromTexts(u",", u".", 2, 0), 12,
        1234567.891, u"1,234,567.89"_s},
-      {"system money takes the system's money decimals", 2,
-       IntlValues::FromTexts(u",", u".", 2, 0), 8, 1234.5, u"   1.235"_s},
+      {"system money takes the system's money decimals", 2, IntlValues::FromTexts(u",", u".", 2, 0),
+       8, 1234.5, u"   1.235"_s},
       {"an empty separator is a blank", 2, IntlValues::FromTexts(u",", u"", 2, 2), 0, 98765.4,
        u"98 765,40"_s},
-      {"the numeric setting does not matter for money", 1,
-       IntlValues::FromTexts(u",", u".", 2, 3), 0, 10, u"10.00"_s},
+      {"the numeric setting does not matter for money", 1, IntlValues::FromTexts(u",", u".", 2, 3),
+       0, 10, u"10.00"_s},
   };
   for (const Case& c : cases) {
     const NumberDisplay display(2, c.currency_format, c.intl);
