@@ -203,7 +203,8 @@ LoadedRecord LoadRecord(const dbase::Table& table, const store::DateDisplay& dat
     switch (info.kind) {
       case store::FieldKind::kDate: {
         const int32_t jdn = table.GetDate(index);
-        text = jdn == 0 ? QString() : dates.FormatJulianDay(jdn);
+        // As the date's mask holds it: padded, the year in full.
+        text = jdn == 0 ? QString() : dates.FormatPadded(QDate::fromJulianDay(jdn));
         break;
       }
       case store::FieldKind::kMoney:

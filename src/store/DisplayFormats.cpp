@@ -65,6 +65,26 @@ QString DateDisplay::Format(const QDate& date) const {
   return date.toString(Pattern());
 }
 
+QString DateDisplay::FormatPadded(const QDate& date) const {
+  if (!date.isValid()) return {};
+  QString padded;
+  QChar last;
+  for (const QChar c : Pattern()) {
+    if (c == last) continue;
+    last = c;
+    if (c == u'd') {
+      padded += u"dd"_s;
+    } else if (c == u'M') {
+      padded += u"MM"_s;
+    } else if (c == u'y') {
+      padded += u"yyyy"_s;
+    } else if (!c.isLetter()) {
+      padded += c;
+    }
+  }
+  return date.toString(padded);
+}
+
 QString DateDisplay::FormatJulianDay(qint64 julian_day) const {
   return Format(QDate::fromJulianDay(julian_day));
 }

@@ -45,6 +45,9 @@ class DateDisplay {
   // Empty for an invalid date (a blank date field).
   QString Format(const QDate& date) const;
   QString FormatJulianDay(qint64 julian_day) const;
+  // In this format's order and separator, but always with two-digit day and month and a
+  // four-digit year: the text a date mask of "99/99/9999" holds. Empty for an invalid date.
+  QString FormatPadded(const QDate& date) const;
 
   // Day and month are taken with or without a leading zero whatever the setting, so text
   // typed either way is understood; so is a year of four digits or two in any format. A

@@ -233,6 +233,10 @@ TEST_F(EditRecordTest, AWrittenRecordLoadsBackAsTheControlsShowedIt) {
   EXPECT_EQ(loaded.values.text(kCountryField), u"Canada"_s);
   EXPECT_EQ(loaded.values.text(2), u"25 Cents"_s);
   EXPECT_EQ(loaded.values.text(kPurchDateField), u"03/05/1997"_s);
+  // Shown without leading zeros and with two-digit years, the date still fills its mask.
+  store::DateDisplay short_dates;
+  short_dates.Set(1, false);
+  EXPECT_EQ(LoadRecord(*table_, short_dates, us_).values.text(kPurchDateField), u"03/05/1997"_s);
   EXPECT_EQ(loaded.values.text(kPurchasePriceField), u"1,234.50"_s);
   EXPECT_EQ(loaded.values.text(kMarketValueField), u"0.00"_s);
   EXPECT_EQ(loaded.values.text(kQuantityField), u"3"_s);

@@ -76,6 +76,19 @@ TEST(DisplayFormatsTest, AYearIsReadInFourDigitsOrTwoWhateverTheFormatShows) {
   EXPECT_EQ(four_digits.Parse(u"5/3/97"_s, kToday), QDate(1997, 3, 5));
 }
 
+TEST(DisplayFormatsTest, PaddedDatesKeepTheOrderAndSeparatorOfTheFormat) {
+  const QDate date(1997, 3, 5);
+  const std::pair<int, QString> cases[] = {
+      {1, u"03/05/1997"_s}, {5, u"05-03-1997"_s}, {9, u"03.05.1997"_s}, {12, u"05.03.1997"_s}};
+  for (const auto& [value, text] : cases) {
+    DateDisplay display;
+    display.Set(value, false);
+    EXPECT_EQ(display.FormatPadded(date), text) << value;
+    EXPECT_EQ(display.Parse(text, kToday), date) << value;
+  }
+  EXPECT_EQ(DateDisplay().FormatPadded(QDate()), QString());
+}
+
 TEST(DisplayFormatsTest, TextThatIsNoDateIsRefused) {
   struct Case {
     const char* sentence;
