@@ -965,6 +965,8 @@ void TMain::ShowHelp(const QString& keyword) {
 
 void TMain::ReviewTips() {
   TTipOfDay tips(settings().misc.show_tips, RandomTip(), this);
+  tips.setModal(true);
+  ui::ShowWindow(tips, ui::LookOf(*this, std::nullopt, false), dialogs_);
   tips.exec();
   settings().misc.show_tips = tips.show_tips();
 }

@@ -63,8 +63,6 @@ TMyEdit::TMyEdit(store::Workspace& workspace, store::Dialogs& dialogs, PickLists
   MenuDefaultsWithClear->setChecked(workspace_.settings().record_defaults.load_with_clear);
   // The window sees Enter before its controls do.
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
-  // The design size is the form's and the menu bar's, as the layout makes it.
-  adjustSize();
   ui::RecordDesign(*this, dialogs_);
 }
 

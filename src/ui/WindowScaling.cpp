@@ -52,6 +52,8 @@ bool IsDesignControl(const QWidget& widget) {
 void RecordDesign(QWidget& window, store::Dialogs& dialogs) {
   if (window.property(kDesignRecorded).toBool()) return;
   window.setProperty(kDesignRecorded, true);
+  // A window laid out by a layout has its size only once the layout has worked it out.
+  if (window.layout() != nullptr && !window.isVisible()) window.adjustSize();
   Record(window, QRect(QPoint(0, 0), window.size()));
   int recorded = 0;
   bool told = false;
