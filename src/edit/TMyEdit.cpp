@@ -260,18 +260,20 @@ void TMyEdit::BuildMenu() {
       add(MenuDefaults, u"EditMenuSaveDefaults"_s, u"&Save Current Values As Defaults"_s,
           QKeySequence(u"Ctrl+S"_s), &TMyEdit::SaveAsDefaults);
   MenuDefaults->addSeparator();
-  MenuDefaultsWithClear = MenuDefaults->addAction(u"Load Defaults With &Clear"_s);
-  MenuDefaultsWithClear->setObjectName(u"EditMenuDefaultsWithClear"_s);
-  MenuDefaultsWithClear->setShortcut(QKeySequence(u"Ctrl+W"_s));
-  MenuDefaultsWithClear->setCheckable(true);
-  connect(MenuDefaultsWithClear, &QAction::toggled, this,
-          [this](bool on) { workspace_.settings().record_defaults.load_with_clear = on; });
-  MenuDefaultsWithAdd = MenuDefaults->addAction(u"Load Defaults With &Add"_s);
-  MenuDefaultsWithAdd->setObjectName(u"EditMenuDefaultsWithAdd"_s);
-  MenuDefaultsWithAdd->setShortcut(QKeySequence(u"Ctrl+A"_s));
-  MenuDefaultsWithAdd->setCheckable(true);
-  connect(MenuDefaultsWithAdd, &QAction::toggled, this,
-          [this](bool on) { workspace_.settings().record_defaults.load_with_add = on; });
+  const auto add_flag = [this](const QString& name, const QString& caption, const QString& keys,
+                               bool store::RecordDefaults::*flag) {
+    QAction* action = MenuDefaults->addAction(caption);
+    action->setObjectName(name);
+    action->setShortcut(QKeySequence(keys));
+    action->setCheckable(true);
+    connect(action, &QAction::toggled, this,
+            [this, flag](bool on) { workspace_.settings().record_defaults.*flag = on; });
+    return action;
+  };
+  MenuDefaultsWithClear = add_flag(u"EditMenuDefaultsWithClear"_s, u"Load Defaults With &Clear"_s,
+                                   u"Ctrl+W"_s, &store::RecordDefaults::load_with_clear);
+  MenuDefaultsWithAdd = add_flag(u"EditMenuDefaultsWithAdd"_s, u"Load Defaults With &Add"_s,
+                                 u"Ctrl+A"_s, &store::RecordDefaults::load_with_add);
 
   MenuHelp = bar->addAction(u"&Help"_s);
   MenuHelp->setObjectName(u"EditMenuHelp"_s);

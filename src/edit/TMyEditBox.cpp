@@ -82,10 +82,7 @@ void TMyEditBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // A window coming back from the task bar is not shown anew.
   if (event->spontaneous()) return;
-  setMinimumSize(0, 0);
-  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  ui::ShowWindow(*this, look_, dialogs_);
-  setFixedSize(size());
+  ui::ShowFixedWindow(*this, look_, dialogs_);
   TheList->setFocus();
   if (TheList->count() > 0) TheList->setCurrentRow(0);
 }

@@ -248,4 +248,11 @@ void ShowWindow(QWidget& window, const WindowLook& look, store::Dialogs& dialogs
   if (look.colors) ApplyColors(window, *look.colors);
 }
 
+void ShowFixedWindow(QWidget& window, const WindowLook& look, store::Dialogs& dialogs) {
+  window.setMinimumSize(0, 0);
+  window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  ShowWindow(window, look, dialogs);
+  window.setFixedSize(window.size());
+}
+
 }  // namespace ui

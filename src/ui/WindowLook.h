@@ -74,4 +74,8 @@ WindowLook LookOf(const store::Workspace& workspace, std::optional<int> color_gr
 // more than 10, then the colours. A modal window sets its modality before.
 void ShowWindow(QWidget& window, const WindowLook& look, store::Dialogs& dialogs);
 
+// ShowWindow for a window of a fixed size: the size is let go while it scales and held again
+// at the scaled size.
+void ShowFixedWindow(QWidget& window, const WindowLook& look, store::Dialogs& dialogs);
+
 }  // namespace ui
