@@ -24,6 +24,8 @@ CoinGrid::CoinGrid(QWidget* parent)
   setCornerButtonEnabled(false);
   horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   horizontalHeader()->setHighlightSections(false);
+  // Column widths are the viewer configuration's; they are not dragged here.
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   const int line = fontMetrics().height() + 6;
   verticalHeader()->setDefaultSectionSize(line);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

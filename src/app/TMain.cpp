@@ -126,15 +126,16 @@ bool TMain::Start() {
   UpdateSizeTicks();
   try {
     if (!files_.StartupOpen()) return false;
-    // The lists of the database the program starts with, as the edit window takes them up.
-    LoadPickLists();
-    ApplyUserFonts();
-    SetViewerOptions();
-    ApplyMainColors();
   } catch (...) {
     // The window still runs without a table; Open Database can pick another one.
     ShowUncaughtError(dialogs_, std::current_exception());
   }
+  // The lists of the database the program starts with, as the edit window takes them up,
+  // even when its table would not open: leaving it later saves them back to its files.
+  if (!database_base_path().isEmpty()) LoadPickLists();
+  ApplyUserFonts();
+  SetViewerOptions();
+  ApplyMainColors();
   SetMenuLastFiles();
   DisplayCount();
   return true;

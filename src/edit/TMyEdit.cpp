@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <limits>
+#include <vector>
 
 #include "edit/RecordPrintout.h"
 #include "edit/TMyMiscellaneous.h"
@@ -31,6 +32,19 @@ constexpr int kLabelWidth = 92;
 constexpr QSize kFormSize(608, 326);
 
 int Row(int row) { return kRowTop + row * kRowStep; }
+
+// What a control takes: the field's width, but for the numbers, whose shown text carries
+// grouping marks (a quantity of 12345 shows as "12,345"), the room the snapshot keeps, so
+// that showing a stored number never cuts it.
+int MaxLength(int field) {
+  switch (store::FieldByNumber(field).kind) {
+    case store::FieldKind::kMoney:
+    case store::FieldKind::kWholeNumber:
+      return KeptWidth(field);
+    default:
+      return store::FieldByNumber(field).width;
+  }
+}
 
 // The order Enter moves the focus in, by field number.
 constexpr std::array<int, 20> kEnterCycle{1,  2,  3,  15, 5,  4,  9,  10, 14, 11,
@@ -70,6 +84,7 @@ TMyEdit::~TMyEdit() = default;
 
 void TMyEdit::BuildControls() {
   auto* form = new QWidget(this);
+  form_ = form;
   form->setFixedSize(kFormSize);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -86,7 +101,7 @@ void TMyEdit::BuildControls() {
     auto* edit = new QLineEdit(form);
     edit->setObjectName(name);
     edit->setGeometry(x, y, width, kRowHeight);
-    edit->setMaxLength(store::FieldByNumber(field).width);
+    edit->setMaxLength(MaxLength(field));
     return edit;
   };
   const auto make_combo = [&](const QString& name, int field, int x, int y, int width) {
@@ -187,13 +202,13 @@ void TMyEdit::BuildControls() {
   PrevButton = make_button(u"PrevButton"_s, u"&Previous"_s, bottom(4));
   NextButton = make_button(u"NextButton"_s, u"&Next"_s, bottom(5));
 
-  // Tab follows the order of the fields on the form.
+  // Tab follows the order of the fields as the record lists them, then the buttons.
   const std::vector<QWidget*> tab_order{
-      Country,      FaceValue,    Year,        Approx,     MintMark,         Wanted,
-      Condition,    Topic,        Description, PurchDate,  BlankDate,        UserDef1,
-      UserDef2,     UserDef3,     UserDef4,    Quantity,   PurchasePrice,    MarketValue,
-      PremiumValue, Comments,     Misc,        MiscSelect, UpdateExitButton, UpdateButton,
-      ClearButton,  CancelButton, PrevButton,  NextButton};
+      Country,     FaceValue,     Year,        Approx,       MintMark,         Condition,
+      Topic,       Description,   Comments,    PurchDate,    BlankDate,        Wanted,
+      Misc,        MiscSelect,    UserDef1,    UserDef2,     UserDef3,         UserDef4,
+      Quantity,    PurchasePrice, MarketValue, PremiumValue, UpdateExitButton, UpdateButton,
+      ClearButton, CancelButton,  PrevButton,  NextButton};
   for (size_t i = 1; i < tab_order.size(); ++i) setTabOrder(tab_order[i - 1], tab_order[i]);
 
   connect(UpdateExitButton, &QPushButton::clicked, this, &TMyEdit::UpdateExit);
@@ -301,6 +316,9 @@ int TMyEdit::Run() {
 }
 
 void TMyEdit::Prepare() {
+  // The form holding the controls grows with them at larger screen sizes.
+  const double factor = workspace_.scale_factor();
+  form_->setFixedSize(qRound(kFormSize.width() * factor), qRound(kFormSize.height() * factor));
   ui::ShowWindow(*this, ui::LookOf(workspace_, ui::kEditColors, true), dialogs_);
   const std::array<QString, store::kFieldCount> titles = Titles();
   for (int field = 1; field <= store::kFieldCount; ++field) {
@@ -484,6 +502,8 @@ std::array<QString, store::kFieldCount> TMyEdit::Titles() const {
 // ---- Writing
 
 bool TMyEdit::DoUpdate() {
+  // Data may be looked at but not changed: nothing is ever written from here.
+  if (browse_mode_) return false;
   const EditValues values = Values();
   const auto checked = CheckForUpdate(values, store::CurrentDateDisplay(), Formats(), Titles(),
                                       QDate::currentDate());
@@ -601,7 +621,7 @@ void TMyEdit::NewRecord() {
 }
 
 void TMyEdit::CopyRecord() {
-  if (ValuesChanged() &&
+  if (!browse_mode_ && ValuesChanged() &&
       !UpdateBeforeLeaving(u"Data has changed.  Update this record before creating new one "
                            u"with the current data?"_s)) {
     return;
@@ -634,7 +654,7 @@ void TMyEdit::EditSelection(QAction* action) {
     edit->copy();
   } else if (action == MenuPaste) {
     edit->paste();
-  } else if (action == MenuDelete) {
+  } else if (action == MenuDelete && edit->hasSelectedText()) {
     edit->del();
   }
 }
@@ -645,19 +665,57 @@ void TMyEdit::done(int result) {
   QDialog::done(result);
 }
 
+void TMyEdit::EnterPressed() {
+  QWidget* focus = QApplication::focusWidget();
+  for (size_t i = 0; i < kEnterCycle.size(); ++i) {
+    QWidget* control = ControlOf(kEnterCycle[i]);
+    if (focus != control && (focus == nullptr || focus->parentWidget() != control)) continue;
+    // On to the next control that takes the focus (Quantity does not while Wanted is ticked).
+    for (size_t step = 1; step < kEnterCycle.size(); ++step) {
+      QWidget* next = ControlOf(kEnterCycle[(i + step) % kEnterCycle.size()]);
+      if (next->isEnabled()) {
+        next->setFocus();
+        break;
+      }
+    }
+    break;
+  }
+}
+
+void TMyEdit::keyPressEvent(QKeyEvent* event) {
+  // Escape is the Exit button, question included; only the close box leaves unasked.
+  if (event->key() == Qt::Key_Escape) {
+    ExitWindow();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 bool TMyEdit::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      QWidget* focus = QApplication::focusWidget();
-      for (size_t i = 0; i < kEnterCycle.size(); ++i) {
-        QWidget* control = ControlOf(kEnterCycle[i]);
-        if (focus == control || (focus != nullptr && focus->parentWidget() == control)) {
-          ControlOf(kEnterCycle[(i + 1) % kEnterCycle.size()])->setFocus();
-          break;
-        }
-      }
+      EnterPressed();
       return true;
+    }
+    if (key->key() == Qt::Key_Escape) {
+      ExitWindow();
+      return true;
+    }
+  } else if (event->type() == QEvent::ShortcutOverride) {
+    // An entry field would keep Ctrl+A (select all) and Ctrl+Y (redo) to itself, and the
+    // date its copy and paste keys; here they belong to the menu.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    std::vector<QAction*> menu_keys{MenuDefaultsWithAdd, MenuCopyRecord};
+    if (watched == PurchDate) {
+      menu_keys.insert(menu_keys.end(), {MenuCut, MenuCopy, MenuPaste, MenuDelete});
+    }
+    for (const QAction* action : menu_keys) {
+      if (action->shortcut() == pressed) {
+        event->ignore();
+        return true;
+      }
     }
   } else if (event->type() == QEvent::MouseButtonRelease && watched == PurchDate &&
              IsBlankDate(PurchDate->text()) && !PurchDate->hasSelectedText()) {

@@ -70,6 +70,7 @@ class TMyEdit : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildControls();
@@ -82,6 +83,8 @@ class TMyEdit : public QDialog {
   void WantedToggled(bool checked);
   void LeaveNumberField(int field);
   void FillCombo(PickList list);
+  // Enter: the focus moves on in the window's own cycle of data controls.
+  void EnterPressed();
   void EditSelection(QAction* action);
   // Asks whether to update before moving on; false when the user stays (Cancel, or an update
   // that failed).
@@ -102,6 +105,9 @@ class TMyEdit : public QDialog {
   EditValues snapshot_;
   // The Quantity text unchecking Wanted brings back.
   QString saved_quantity_;
+
+  // The unnamed widget under the menu bar that holds every control.
+  QWidget* form_ = nullptr;
 
   // ---- Controls, named as the user documentation and the tests know them.
   QComboBox* Country = nullptr;

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <memory>
 
@@ -80,8 +81,10 @@ TEST_F(GridOptionsTest, FieldEditingDecidesWhetherCellsAreEditable) {
     const QModelIndex cell = grid.model()->index(0, ColumnOf(grid, 1));
     EXPECT_EQ((grid.model()->flags(cell) & Qt::ItemIsEditable) != 0, on);
     EXPECT_EQ(grid.editTriggers() == QAbstractItemView::NoEditTriggers, !on);
-    EXPECT_EQ(grid.selectionBehavior(), on ? QAbstractItemView::SelectItems
-                                           : QAbstractItemView::SelectRows);
+    EXPECT_EQ(grid.selectionBehavior(),
+              on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    // Widths come from the viewer configuration only.
+    EXPECT_EQ(grid.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     window_.reset();
   }
 }
@@ -129,8 +132,9 @@ TEST_F(GridOptionsTest, BrowseModeKeepsTheGridReadOnlyAndTheUsersChoice) {
   EXPECT_FALSE(grid.model()->flags(cell) & Qt::ItemIsEditable);
   EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
   window_->close();
-  EXPECT_EQ(store::ProfileFile(MasterIni()).ReadString(u"Grid Options"_s, u"Field Editing"_s, {}, 10),
-            u"Yes"_s);
+  EXPECT_EQ(
+      store::ProfileFile(MasterIni()).ReadString(u"Grid Options"_s, u"Field Editing"_s, {}, 10),
+      u"Yes"_s);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -927,6 +928,24 @@ TEST_F(MainWindowTest, AllWindowsColoursFromAPresetReachEveryScheme) {
   EXPECT_EQ(Find<QWidget>("ClientArea")->palette().color(QPalette::Window), QColor(0, 0, 0));
   EXPECT_EQ(Find<QLabel>("ViewerLabel")->palette().color(QPalette::WindowText),
             QColor(192, 192, 192));
+}
+
+TEST_F(MainWindowTest, ADatabaseThatWouldNotOpenKeepsItsLists) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write to a read-only table";
+  MakeCollection(Master(), {"Peru"});
+  testing_support::WriteBytes(Home() + u"/MASTER.001"_s, "Canada\r\nMexico\r\n");
+  QFile(Master()).setPermissions(QFileDevice::ReadOwner);
+  window_ = std::make_unique<TMain>(Home(), false, dialogs_);
+  window_->set_show_tips(false);
+  window_->Start();
+  QFile(Master()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_EQ(window_->MyTable(), nullptr);
+  EXPECT_FALSE(dialogs_.shown().empty());
+  EXPECT_EQ(window_->pick_lists().items(edit::PickList::kCountry),
+            (QStringList{u"Canada"_s, u"Mexico"_s}));
+  // Leaving the database writes back what it had, not empty lists.
+  window_->SavePickLists();
+  EXPECT_EQ(testing_support::ReadBytes(Home() + u"/MASTER.001"_s), "Canada\r\nMexico\r\n");
 }
 
 }  // namespace

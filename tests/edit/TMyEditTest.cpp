@@ -191,6 +191,76 @@ TEST_F(TMyEditTest, EnterMovesThroughTheFieldsInItsOwnCycle) {
   EXPECT_EQ(Count(), 0u);  // Enter never presses a button
 }
 
+TEST_F(TMyEditTest, EnterPassesOverTheQuantityOfAWantedCoin) {
+  Open(TMyEdit::kAdd);
+  Find<QCheckBox>("Wanted")->click();
+  Edit("UserDef4")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), Edit("PurchasePrice"));
+}
+
+TEST_F(TMyEditTest, TabFollowsTheFieldsInTheRecordsOrder) {
+  Open(TMyEdit::kAdd);
+  const std::vector<QWidget*> expected{Edit("Description"),       Edit("Comments"),
+                                       Edit("PurchDate"),         Find<QPushButton>("BlankDate"),
+                                       Find<QCheckBox>("Wanted"), Edit("Misc")};
+  for (size_t i = 1; i < expected.size(); ++i) {
+    EXPECT_EQ(expected[i - 1]->nextInFocusChain(), expected[i]) << i;
+  }
+}
+
+TEST_F(TMyEditTest, EscapeIsExitAndAsksAboutChangedData) {
+  Open(TMyEdit::kAdd);
+  Type("Year", u"1997"_s);
+  dialogs_.QueueAnswer(false);
+  QTest::keyClick(Edit("Year"), Qt::Key_Escape);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(dialogs_.Texts(),
+            (Texts{{u"Warning"_s, u"Data has changed.  Do you want to exit without updating?"_s}}));
+}
+
+TEST_F(TMyEditTest, TheMenusOwnKeysWinOverTheEntryFields) {
+  TMyEdit& window = Open(TMyEdit::kAdd);
+  window.activateWindow();
+  Edit("FaceValue")->setFocus();
+  QTest::keyClick(Edit("FaceValue"), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_TRUE(workspace_->settings().record_defaults.load_with_add);
+
+  // Delete takes away the selection only.
+  Type("FaceValue", u"abc"_s);
+  Edit("FaceValue")->setCursorPosition(0);
+  Find<QAction>("EditMenuDelete")->trigger();
+  EXPECT_EQ(Edit("FaceValue")->text(), u"abc"_s);
+  Edit("FaceValue")->selectAll();
+  Find<QAction>("EditMenuDelete")->trigger();
+  EXPECT_EQ(Edit("FaceValue")->text(), QString());
+}
+
+TEST_F(TMyEditTest, LargeNumbersShowWholeAndAreStoredUnchanged) {
+  table().Insert();
+  table().SetInteger(table().FieldIndex("Quantity"), 12345);
+  table().SetNumber(table().FieldIndex("PurchasePr"), 12345678.91);
+  table().Post();
+  Open(TMyEdit::kEdit);
+  EXPECT_EQ(Edit("Quantity")->text(), u"12,345"_s);
+  EXPECT_EQ(Edit("PurchasePrice")->text(), u"12,345,678.91"_s);
+  Type("Year", u"1997"_s);
+  Find<QPushButton>("UpdateButton")->click();
+  EXPECT_EQ(table().GetInteger(table().FieldIndex("Quantity")), 12345);
+  EXPECT_DOUBLE_EQ(table().GetNumber(table().FieldIndex("PurchasePr")), 12345678.91);
+}
+
+TEST_F(TMyEditTest, AtALargerScreenSizeEveryControlStaysInsideTheWindow) {
+  workspace_->set_scale_factor(1.25);
+  TMyEdit& window = Open(TMyEdit::kAdd);
+  for (const char* name : {"NextButton", "MiscSelect", "TotalPValueLabel", "UserDef1"}) {
+    auto* control = Find<QWidget>(name);
+    const QRect in_window(control->mapTo(&window, QPoint(0, 0)), control->size());
+    EXPECT_TRUE(window.rect().contains(in_window)) << name;
+    EXPECT_TRUE(control->visibleRegion().boundingRect().size() == control->size()) << name;
+  }
+}
+
 TEST_F(TMyEditTest, SteppingAsksAboutUnwrittenDataAndStaysOnTheEnds) {
   Open(TMyEdit::kAdd);
   Type("Year", u"1901"_s);
@@ -311,6 +381,12 @@ TEST_F(BrowseEditTest, BrowseModeLeavesOnlyLookingAndPrinting) {
                            "EditMenuNextRecord", "EditMenuExit", "EditMenuHelp"}) {
     EXPECT_TRUE(Find<QAction>(name)->isEnabled()) << name;
   }
+  // Nothing is ever written: copying asks nothing and stores nothing.
+  Type("Year", u"1997"_s);
+  Find<QAction>("EditMenuCopyRecord")->trigger();
+  EXPECT_EQ(window_->windowTitle(), u"Edit (New Copied Record)"_s);
+  EXPECT_FALSE(window_->DoUpdate());
+  EXPECT_EQ(Count(), 0u);
   // Changes cannot be written, so leaving asks nothing.
   Type("Year", u"1997"_s);
   Find<QPushButton>("CancelButton")->click();
