@@ -24,10 +24,24 @@ bool HasAnchor(const QString& page, const QString& anchor) {
 }
 
 TEST(HelpTest, EveryWindowKeywordOpensItsOwnSection) {
-  const char16_t* keywords[] = {u"Input Window",  u"Search Window", u"Import Window",
-                                u"Export Window", u"Report Window", u"Backup and Restore",
-                                u"Main Window",   u"Coin Viewer",   u"Navigator",
-                                u"Databases",     u"Browse Mode",   u"Commands"};
+  const char16_t* keywords[] = {u"Input Window",
+                                u"Search Window",
+                                u"Import Window",
+                                u"Export Window",
+                                u"Report Window",
+                                u"Backup and Restore",
+                                u"Main Window",
+                                u"Coin Viewer",
+                                u"Navigator",
+                                u"Databases",
+                                u"Browse Mode",
+                                u"Commands",
+                                u"Viewer Configuration Title",
+                                u"Viewer Configuration Look",
+                                u"Viewer Configuration Show",
+                                u"Viewer Configuration Widths",
+                                u"Viewer Configuration Order",
+                                u"Viewer Configuration Names"};
   for (const char16_t* keyword : keywords) {
     const QString name = QString::fromUtf16(keyword);
     const QUrl url = HelpKeywordUrl(name);
