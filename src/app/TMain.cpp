@@ -295,22 +295,23 @@ void TMain::CreateMenus() {
     const char* name;
     QString caption;
     Qt::Key key;
-    ColorGroup group;
+    edit::ColorTarget target;
   };
   const std::array<ColorItem, 6> colors{{
-      {"MenuMainColor", u"&Main Window Color"_s, Qt::Key_F4, ColorGroup::kMain},
-      {"MenuEditColor", u"&Edit Window Color"_s, Qt::Key_F5, ColorGroup::kEdit},
-      {"MenuSearchColor", u"&Search Window Color"_s, Qt::Key_F6, ColorGroup::kSearch},
-      {"MenuReportColor", u"&Report Window Color"_s, Qt::Key_F7, ColorGroup::kReport},
-      {"MenuConfigureColor", u"&Configure Window Color"_s, Qt::Key_F8, ColorGroup::kConfigure},
-      {"MenuAllColor", u"&ALL Windows Color"_s, Qt::Key_F9, ColorGroup::kAll},
+      {"MenuMainColor", u"&Main Window Color"_s, Qt::Key_F4, edit::ColorTarget::kMain},
+      {"MenuEditColor", u"&Edit Window Color"_s, Qt::Key_F5, edit::ColorTarget::kEdit},
+      {"MenuSearchColor", u"&Search Window Color"_s, Qt::Key_F6, edit::ColorTarget::kSearch},
+      {"MenuReportColor", u"&Report Window Color"_s, Qt::Key_F7, edit::ColorTarget::kReport},
+      {"MenuConfigureColor", u"&Configure Window Color"_s, Qt::Key_F8,
+       edit::ColorTarget::kConfigure},
+      {"MenuAllColor", u"&ALL Windows Color"_s, Qt::Key_F9, edit::ColorTarget::kAll},
   }};
   for (size_t i = 0; i < colors.size(); ++i) {
-    if (colors[i].group == ColorGroup::kAll) MenuColor->addSeparator();
-    const ColorGroup group = colors[i].group;
+    if (colors[i].target == edit::ColorTarget::kAll) MenuColor->addSeparator();
+    const edit::ColorTarget target = colors[i].target;
     AddItem(MenuColor, MenuWindowColor[i], colors[i].name, colors[i].caption,
             QKeySequence(Qt::CTRL | colors[i].key),
-            [group](TMain& main) { main.WindowColor(group); });
+            [target](TMain& main) { main.WindowColor(target); });
   }
 
   MenuMaintain = options->addMenu(u"List &Maintenance"_s);
@@ -430,7 +431,7 @@ void TMain::CreateSpeedButtons() {
   AddSpeedButton(ViewerSpeed, "ViewerSpeed", u"Viewer Configuration"_s, "view-list-details",
                  "viewer", &TMain::DoViewer);
   AddSpeedButton(ColorSpeed, "ColorSpeed", u"Color Setup"_s, "preferences-desktop-theme", "color",
-                 [](TMain& main) { main.WindowColor(ColorGroup::kAll); });
+                 [](TMain& main) { main.WindowColor(edit::ColorTarget::kAll); });
   AddSpeedButton(SpeedSetOrder, "SpeedSetOrder", u"Set Sorting Order"_s, "view-sort-ascending",
                  "sort-order", &TMain::DoSortOrder);
   AddSpeedButton(HelpSpeed, "HelpSpeed", u"Help"_s, "help-contents", "help", &TMain::DoHelp);
@@ -801,10 +802,8 @@ void TMain::ScreenAccess(int mode) {
   SetButtonBar();
 }
 
-void TMain::WindowColor(ColorGroup group) {
-  // The groups in menu order are the targets 1 (Main) to 6 (all windows).
-  edit::TColorConfig colors(static_cast<edit::ColorTarget>(static_cast<int>(group) + 1),
-                            settings().database.window_colors, dialogs_,
+void TMain::WindowColor(edit::ColorTarget target) {
+  edit::TColorConfig colors(target, settings().database.window_colors, dialogs_,
                             ui::LookOf(*this, std::nullopt, true), this);
   colors.Execute();
   // The other windows take their colours the next time they show.

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "app/RecordNavigator.h"
+#include "edit/ColorSchemes.h"
 #include "edit/ListEdit.h"
 #include "edit/PickLists.h"
 #include "edit/TMyEdit.h"
@@ -35,9 +36,7 @@ class TMain : public QMainWindow, public store::Workspace {
   Q_OBJECT
 
  public:
-  // The window groups whose colours can be set, and the pick lists, as their menu items name
-  // them.
-  enum class ColorGroup { kMain, kEdit, kSearch, kReport, kConfigure, kAll };
+  // The fonts the Options menu sets.
   enum class FontKind { kLabel, kEdit, kButton };
 
   // `data_folder` and `browse_mode` as the command line gave them; every message goes through
@@ -87,7 +86,7 @@ class TMain : public QMainWindow, public store::Workspace {
   void DoSortOrder();
   void ScreenSize(int width);
   void ScreenAccess(int mode);
-  void WindowColor(ColorGroup group);
+  void WindowColor(edit::ColorTarget target);
   void SaveDefaultLists();
   void LoadDefaultLists();
   void EditList(edit::ListKind list);
@@ -123,8 +122,6 @@ class TMain : public QMainWindow, public store::Workspace {
   void LoadPickLists() override;
   void LoadDefaultPickLists() override;
 
-  // The record edit window, made with the main window and kept for the whole run.
-  edit::TMyEdit& edit_window() { return *edit_window_; }
   // The Country, Topic and Condition lists of the open database.
   edit::PickLists& pick_lists() { return pick_lists_; }
 

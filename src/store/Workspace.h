@@ -114,20 +114,20 @@ class Workspace {
   // the global settings file written (with the saved record defaults).
   virtual void WriteGlobalSettings() = 0;
 
-  // ---- Companion files of the database being left or entered. The main window keeps the
-  // settings; the pick lists arrive with list maintenance and do nothing until then.
+  // ---- Companion files of the database being left or entered: its settings file and its
+  // pick lists.
   //
   // Writes the current settings to settings_file_path().
-  virtual void SaveDatabaseSettings() {}
+  virtual void SaveDatabaseSettings() = 0;
   // Reads settings_file_path() into the current settings, sort levels included.
-  virtual void ReadDatabaseSettings() {}
+  virtual void ReadDatabaseSettings() = 0;
   // The database-level settings from the global settings file, for a new database.
-  virtual void ReadDefaultDatabaseSettings() {}
+  virtual void ReadDefaultDatabaseSettings() = 0;
   // The Country, Topic and Condition lists of database_base_path().
-  virtual void SavePickLists() {}
-  virtual void LoadPickLists() {}
+  virtual void SavePickLists() = 0;
+  virtual void LoadPickLists() = 0;
   // The program-wide default lists from the data folder, for a new database.
-  virtual void LoadDefaultPickLists() {}
+  virtual void LoadDefaultPickLists() = 0;
 
  protected:
   // Views bound to MyTable attach after it opened and let go before it closes.
