@@ -14,7 +14,10 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <map>
 
 #include "app/CoinGrid.h"
 #include "app/ErrorDisplay.h"
@@ -29,6 +32,7 @@
 #include "edit/TViewConfig.h"
 #include "store/DatabasePaths.h"
 #include "store/ProfileFile.h"
+#include "ui/MenuKeys.h"
 #include "ui/SettingLook.h"
 #include "ui/WindowLook.h"
 
@@ -85,23 +89,22 @@ TMain::TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWi
   setObjectName(u"TMain"_s);
   setWindowTitle(kProgramTitle);
 
-  CreateMenus();
   // Every control sits where the design puts it in the client area; the resize handler keeps
   // the viewer filling it.
   ClientArea = new QWidget(this);
   ClientArea->setObjectName(u"ClientArea"_s);
   setCentralWidget(ClientArea);
-  CreateSpeedButtons();
-  CreateLetteredButtons();
+  CreateCommands();
   CreateViewer();
   ClientArea->installEventFilter(this);
+  // The grid's cell editors would otherwise keep Ctrl+A, Ctrl+C, Ctrl+V ... to themselves.
+  ui::MenuKeys::GiveMenuKeysPriority(*this);
 
   DisableEndSearch();
   ReadGlobalSettings();
   ApplyDisplayFormats();
   set_intl(store::IntlValues::FromLocale(QLocale::system()));
   ViewerGrid->collection()->SetNumberDisplay(CurrentNumberDisplay());
-  if (browse_mode) ApplyBrowseMode();
   SetButtonBar();
   SetMenuLastFiles();
   DisplayCount();
@@ -153,319 +156,23 @@ void TMain::RunCommand(Worker worker) {
   RefreshViewer();
 }
 
-template <typename Worker>
-QAction* TMain::AddItem(QMenu* menu, QAction*& member, const char* name, const QString& caption,
-                        const QKeySequence& shortcut, Worker worker) {
-  member = menu->addAction(caption);
-  member->setObjectName(QString::fromLatin1(name));
-  member->setShortcut(shortcut);
-  connect(member, &QAction::triggered, this, [this, worker] { RunCommand(worker); });
-  return member;
-}
-
-template <typename Worker>
-QPushButton* TMain::AddLetteredButton(QPushButton*& member, const char* name,
-                                      const QString& caption, Worker worker) {
-  member = new QPushButton(caption, ClientArea);
-  member->setObjectName(QString::fromLatin1(name));
-  member->setMinimumSize(69, 33);
-  member->setAutoDefault(false);
-  member->setFocusPolicy(Qt::TabFocus);
-  connect(member, &QPushButton::clicked, this, [this, worker] { RunCommand(worker); });
-  return member;
-}
-
-template <typename Worker>
-QToolButton* TMain::AddSpeedButton(QToolButton*& member, const char* name, const QString& hint,
-                                   const char* theme_icon, const char* bundled_icon,
-                                   Worker worker) {
-  member = new QToolButton(SpeedPanel);
-  member->setObjectName(QString::fromLatin1(name));
-  member->setToolTip(hint);
-  member->setStatusTip(hint);
-  member->setIcon(LoadIcon({theme_icon, bundled_icon}));
-  member->setAutoRaise(true);
-  member->setFocusPolicy(Qt::NoFocus);
-  connect(member, &QToolButton::clicked, this, [this, worker] { RunCommand(worker); });
-  return member;
-}
-
-void TMain::CreateMenus() {
+void TMain::CreateCommands() {
   QMenuBar* bar = menuBar();
-  QKeySequence none;
-
-  QMenu* file = bar->addMenu(u"&File"_s);
-  file->setObjectName(u"MenuFile"_s);
-  AddItem(file, MenuNew, "MenuNew", u"&New Database"_s, QKeySequence(Qt::CTRL | Qt::Key_W),
-          &TMain::DoNew);
-  AddItem(file, MenuOpen, "MenuOpen", u"&Open Database"_s, QKeySequence(Qt::CTRL | Qt::Key_O),
-          &TMain::DoOpen);
-  AddItem(file, MenuUpdateDatabase, "MenuUpdateDatabase", u"&Update Database"_s,
-          QKeySequence(Qt::CTRL | Qt::Key_Z), &TMain::UpdateDatabase);
-  file->addSeparator();
-  AddItem(file, MenuBackup, "MenuBackup", u"&Back Up Data"_s, QKeySequence(Qt::CTRL | Qt::Key_B),
-          &TMain::DoBackup);
-  AddItem(file, MenuRestore, "MenuRestore", u"&Restore Data"_s, QKeySequence(Qt::CTRL | Qt::Key_Y),
-          &TMain::DoRestore);
-  file->addSeparator();
-  AddItem(file, MenuPrint, "MenuPrint", u"&Print"_s, QKeySequence(Qt::CTRL | Qt::Key_P),
-          &TMain::DoReports);
-  file->addSeparator();
-  AddItem(file, MenuExit, "MenuExit", u"E&xit"_s, QKeySequence(Qt::CTRL | Qt::Key_X),
-          &TMain::DoExit);
-  MenuExitSep = file->addSeparator();
-  MenuExitSep->setObjectName(u"MenuExitSep"_s);
-  for (int slot = 1; slot <= store::LastFiles::kSlots; ++slot) {
-    const QByteArray name = "MenuLastFile" + QByteArray::number(slot);
-    AddItem(file, MenuLastFile[static_cast<size_t>(slot - 1)], name.constData(), QString(), none,
-            [slot](TMain& main) { main.OpenSaveFile(slot); });
+  std::map<MenuId, QMenu*> menus;
+  for (const MenuBarMenu& menu : MenuBarMenus()) {
+    QMenu* made = bar->addMenu(menu.caption);
+    made->setObjectName(QString::fromLatin1(menu.name));
+    menus[menu.id] = made;
   }
 
-  QMenu* records = bar->addMenu(u"&Records"_s);
-  records->setObjectName(u"MenuRecords"_s);
-  AddItem(records, MenuAdd, "MenuAdd", u"&Add"_s, QKeySequence(Qt::CTRL | Qt::Key_A),
-          &TMain::DoAdd);
-  AddItem(records, MenuEdit, "MenuEdit", u"&Edit"_s, QKeySequence(Qt::CTRL | Qt::Key_E),
-          &TMain::DoEdit);
-  AddItem(records, MenuCopy, "MenuCopy", u"&Copy"_s, QKeySequence(Qt::CTRL | Qt::Key_C),
-          &TMain::DoCopy);
-  AddItem(records, MenuDelete, "MenuDelete", u"&Delete"_s, QKeySequence(Qt::CTRL | Qt::Key_D),
-          &TMain::DoDelete);
-  records->addSeparator();
-  AddItem(records, MenuImport, "MenuImport", u"&Import"_s, QKeySequence(Qt::CTRL | Qt::Key_M),
-          &TMain::DoImport);
-  AddItem(records, MenuExport, "MenuExport", u"E&xport"_s, QKeySequence(Qt::CTRL | Qt::Key_T),
-          &TMain::DoExport);
-
-  QMenu* navigate = bar->addMenu(u"Navi&gate"_s);
-  navigate->setObjectName(u"MenuNavigate"_s);
-  AddItem(navigate, MenuSearch, "MenuSearch", u"&Search (Query)"_s,
-          QKeySequence(Qt::CTRL | Qt::Key_S), &TMain::DoSearch);
-  AddItem(navigate, MenuEndSearch, "MenuEndSearch", u"&End Search"_s,
-          QKeySequence(Qt::CTRL | Qt::Key_I), &Workspace::DoEndSearch);
-  AddItem(navigate, MenuFind, "MenuFind", u"&Locate"_s, QKeySequence(Qt::CTRL | Qt::Key_L),
-          &TMain::DoFind);
-  AddItem(navigate, MenuFindNext, "MenuFindNext", u"Locate &Next"_s,
-          QKeySequence(Qt::CTRL | Qt::Key_N), &TMain::DoFindNext);
-  AddItem(navigate, MenuReports, "MenuReports", u"&Reports"_s, QKeySequence(Qt::CTRL | Qt::Key_R),
-          &TMain::DoReports);
-  AddItem(navigate, MenuViewer, "MenuViewer", u"&Viewer"_s, QKeySequence(Qt::CTRL | Qt::Key_V),
-          &TMain::DoViewer);
-
-  QMenu* options = bar->addMenu(u"&Options"_s);
-  options->setObjectName(u"MenuOptions"_s);
-  AddItem(options, MenuSortOrder, "MenuSortOrder", u"Sort &Order"_s,
-          QKeySequence(Qt::CTRL | Qt::Key_Q), &TMain::DoSortOrder);
-
-  MenuScreenSize = options->addMenu(u"Screen Si&ze"_s);
-  MenuScreenSize->setObjectName(u"MenuScreenSize"_s);
-  struct SizeItem {
-    const char* name;
-    QString caption;
-    Qt::Key key;
-    int width;
-  };
-  const std::array<SizeItem, 4> sizes{{{"MenuSize640", u"640 x 480"_s, Qt::Key_F1, 640},
-                                       {"MenuSize800", u"800 x 600"_s, Qt::Key_F2, 800},
-                                       {"MenuSize1024", u"1024 x 768"_s, Qt::Key_F3, 1024},
-                                       {"MenuSize1280", u"1280 x 1024"_s, Qt::Key_F4, 1280}}};
-  for (size_t i = 0; i < sizes.size(); ++i) {
-    const int width = sizes[i].width;
-    AddItem(MenuScreenSize, MenuSize[i], sizes[i].name, sizes[i].caption,
-            QKeySequence(Qt::SHIFT | sizes[i].key),
-            [width](TMain& main) { main.ScreenSize(width); });
-    MenuSize[i]->setCheckable(true);
-  }
-
-  MenuAccess = options->addMenu(u"&Screen Access"_s);
-  MenuAccess->setObjectName(u"MenuAccess"_s);
-  AddItem(MenuAccess, MenuSpeedButtons, "MenuSpeedButtons", u"&Speed Buttons"_s,
-          QKeySequence(Qt::CTRL | Qt::Key_F1), [](TMain& main) { main.ScreenAccess(1); });
-  AddItem(MenuAccess, MenuLetteredButtons, "MenuLetteredButtons", u"&Lettered Buttons"_s,
-          QKeySequence(Qt::CTRL | Qt::Key_F2), [](TMain& main) { main.ScreenAccess(2); });
-  AddItem(MenuAccess, MenuNoButtons, "MenuNoButtons", u"&None"_s,
-          QKeySequence(Qt::CTRL | Qt::Key_F3), [](TMain& main) { main.ScreenAccess(3); });
-  for (QAction* item : {MenuSpeedButtons, MenuLetteredButtons, MenuNoButtons}) {
-    item->setCheckable(true);
-  }
-
-  MenuColor = options->addMenu(u"&Color"_s);
-  MenuColor->setObjectName(u"MenuColor"_s);
-  struct ColorItem {
-    const char* name;
-    QString caption;
-    Qt::Key key;
-    edit::ColorTarget target;
-  };
-  const std::array<ColorItem, 6> colors{{
-      {"MenuMainColor", u"&Main Window Color"_s, Qt::Key_F4, edit::ColorTarget::kMain},
-      {"MenuEditColor", u"&Edit Window Color"_s, Qt::Key_F5, edit::ColorTarget::kEdit},
-      {"MenuSearchColor", u"&Search Window Color"_s, Qt::Key_F6, edit::ColorTarget::kSearch},
-      {"MenuReportColor", u"&Report Window Color"_s, Qt::Key_F7, edit::ColorTarget::kReport},
-      {"MenuConfigureColor", u"&Configure Window Color"_s, Qt::Key_F8,
-       edit::ColorTarget::kConfigure},
-      {"MenuAllColor", u"&ALL Windows Color"_s, Qt::Key_F9, edit::ColorTarget::kAll},
-  }};
-  for (size_t i = 0; i < colors.size(); ++i) {
-    if (colors[i].target == edit::ColorTarget::kAll) MenuColor->addSeparator();
-    const edit::ColorTarget target = colors[i].target;
-    AddItem(MenuColor, MenuWindowColor[i], colors[i].name, colors[i].caption,
-            QKeySequence(Qt::CTRL | colors[i].key),
-            [target](TMain& main) { main.WindowColor(target); });
-  }
-
-  MenuMaintain = options->addMenu(u"List &Maintenance"_s);
-  MenuMaintain->setObjectName(u"MenuMaintain"_s);
-  AddItem(MenuMaintain, MenuSaveDefaults, "MenuSaveDefaults", u"&Save As Defaults"_s, none,
-          &TMain::SaveDefaultLists);
-  AddItem(MenuMaintain, MenuLoadDefaults, "MenuLoadDefaults", u"Load In &Defaults"_s, none,
-          &TMain::LoadDefaultLists);
-  MenuMaintain->addSeparator();
-  struct ListItem {
-    const char* name;
-    QString caption;
-    edit::ListKind list;
-  };
-  const std::array<ListItem, 4> lists{{
-      {"MenuCountryList", u"&Country"_s, edit::ListKind::kCountry},
-      {"MenuTopicList", u"&Topic"_s, edit::ListKind::kTopic},
-      {"MenuConditionList", u"C&ondition"_s, edit::ListKind::kCondition},
-      {"MenuMiscList", u"&Miscellaneous"_s, edit::ListKind::kMiscellaneous},
-  }};
-  for (size_t i = 0; i < lists.size(); ++i) {
-    const edit::ListKind list = lists[i].list;
-    AddItem(MenuMaintain, MenuList[i], lists[i].name, lists[i].caption, none,
-            [list](TMain& main) { main.EditList(list); });
-  }
-
-  MenuCurrency = options->addMenu(u"C&urrency Format"_s);
-  MenuCurrency->setObjectName(u"MenuCurrency"_s);
-  AddItem(MenuCurrency, MenuCurrencyUS, "MenuCurrencyUS", u"&U.S. Dollars"_s, none,
-          [](TMain& main) { main.CurrencyFormat(1); });
-  AddItem(MenuCurrency, MenuCurrencyWindows, "MenuCurrencyWindows", u"&Windows Setting"_s, none,
-          [](TMain& main) { main.CurrencyFormat(2); });
-
-  MenuNumeric = options->addMenu(u"&Numeric Format"_s);
-  MenuNumeric->setObjectName(u"MenuNumeric"_s);
-  AddItem(MenuNumeric, MenuNumericUS, "MenuNumericUS", u"&U.S. Format"_s, none,
-          [](TMain& main) { main.NumericFormat(1); });
-  AddItem(MenuNumeric, MenuNumericWindows, "MenuNumericWindows", u"&Windows Setting"_s, none,
-          [](TMain& main) { main.NumericFormat(2); });
-
-  MenuDateFormat = options->addMenu(u"&Date Format"_s);
-  MenuDateFormat->setObjectName(u"MenuDateFormat"_s);
-  AddItem(MenuDateFormat, MenuLeadingZeros, "MenuLeadingZeros", u"&Leading Zeros"_s, none,
-          &TMain::LeadingZeros);
-  MenuDateFormat->addSeparator();
-  const std::array<QString, 12> date_captions{u"mm/dd/yy"_s,   u"mm-dd-yy"_s,   u"mm.dd.yy"_s,
-                                              u"dd/mm/yy"_s,   u"dd-mm-yy"_s,   u"dd.mm.yy"_s,
-                                              u"mm/dd/yyyy"_s, u"mm-dd-yyyy"_s, u"mm.dd.yyyy"_s,
-                                              u"dd/mm/yyyy"_s, u"dd-mm-yyyy"_s, u"dd.mm.yyyy"_s};
-  for (size_t i = 0; i < date_captions.size(); ++i) {
-    const int format = static_cast<int>(i) + 1;
-    const QByteArray name = "MenuDate" + QByteArray::number(format);
-    AddItem(MenuDateFormat, MenuDate[i], name.constData(), date_captions[i], none,
-            [format](TMain& main) { main.DateFormat(format); });
-  }
-  // The ticks are set from the settings (UpdateFormatTicks), never by a trigger alone.
-  for (QAction* item :
-       {MenuCurrencyUS, MenuCurrencyWindows, MenuNumericUS, MenuNumericWindows, MenuLeadingZeros}) {
-    item->setCheckable(true);
-  }
-  for (QAction* item : MenuDate) item->setCheckable(true);
-
-  options->addSeparator();
-  AddItem(options, MenuLabelFont, "MenuLabelFont", u"&Label Font"_s,
-          QKeySequence(Qt::SHIFT | Qt::Key_F8),
-          [](TMain& main) { main.ChooseFont(FontKind::kLabel); });
-  AddItem(options, MenuEditFont, "MenuEditFont", u"&Edit Font"_s,
-          QKeySequence(Qt::SHIFT | Qt::Key_F9),
-          [](TMain& main) { main.ChooseFont(FontKind::kEdit); });
-  AddItem(options, MenuButtonFont, "MenuButtonFont", u"&Button Font"_s,
-          QKeySequence(Qt::SHIFT | Qt::Key_F10),
-          [](TMain& main) { main.ChooseFont(FontKind::kButton); });
-
-  QMenu* tools = bar->addMenu(u"&Tools"_s);
-  tools->setObjectName(u"MenuTools"_s);
-  AddItem(tools, MenuSearchReplace, "MenuSearchReplace", u"&Search and Replace"_s,
-          QKeySequence(Qt::CTRL | Qt::Key_F), &TMain::SearchAndReplace);
-  AddItem(tools, MenuRebuild, "MenuRebuild", u"&Rebuild Indexes"_s, none, &TMain::RebuildIndexes);
-  AddItem(tools, MenuPack, "MenuPack", u"&Pack Database"_s, none, &TMain::PackDatabase);
-
-  QMenu* help = bar->addMenu(u"&Help"_s);
-  help->setObjectName(u"MenuHelp"_s);
-  AddItem(help, MenuContents, "MenuContents", u"&Contents"_s, QKeySequence(Qt::CTRL | Qt::Key_H),
-          &TMain::DoHelp);
-  AddItem(help, MenuTips, "MenuTips", u"&Review \"Tips of the Day\""_s, none, &TMain::ReviewTips);
-}
-
-void TMain::CreateSpeedButtons() {
   SpeedPanel = new QFrame(ClientArea);
   SpeedPanel->setObjectName(u"SpeedPanel"_s);
   SpeedPanel->setFrameShape(QFrame::Panel);
   SpeedPanel->setFrameShadow(QFrame::Raised);
   setContextMenuPolicy(Qt::NoContextMenu);
 
-  AddSpeedButton(NewSpeed, "NewSpeed", u"New Database"_s, "document-new", "new", &TMain::DoNew);
-  AddSpeedButton(OpenSpeed, "OpenSpeed", u"Open Database"_s, "document-open", "open",
-                 &TMain::DoOpen);
-  AddSpeedButton(AddSpeed, "AddSpeed", u"Add Record"_s, "list-add", "add", &TMain::DoAdd);
-  AddSpeedButton(EditSpeed, "EditSpeed", u"Edit Record"_s, "document-edit", "edit", &TMain::DoEdit);
-  AddSpeedButton(CopySpeed, "CopySpeed", u"Copy Record"_s, "edit-copy", "copy", &TMain::DoCopy);
-  AddSpeedButton(DeleteSpeed, "DeleteSpeed", u"Delete Record"_s, "edit-delete", "delete",
-                 &TMain::DoDelete);
-  AddSpeedButton(ImportSpeed, "ImportSpeed", u"Import Records"_s, "document-import", "import",
-                 &TMain::DoImport);
-  AddSpeedButton(ExportSpeed, "ExportSpeed", u"Export Records"_s, "document-export", "export",
-                 &TMain::DoExport);
-  AddSpeedButton(SearchSpeed, "SearchSpeed", u"Search Records"_s, "system-search", "search",
-                 &TMain::DoSearch);
-  AddSpeedButton(EndSearchSpeed, "EndSearchSpeed", u"End Search"_s, "edit-clear", "end-search",
-                 &Workspace::DoEndSearch);
-  AddSpeedButton(LocateSpeed, "LocateSpeed", u"Locate Record"_s, "edit-find", "locate",
-                 &TMain::DoFind);
-  AddSpeedButton(LocateNextSpeed, "LocateNextSpeed", u"Locate Next Record"_s, "go-down-search",
-                 "locate-next", &TMain::DoFindNext);
-  AddSpeedButton(ReportSpeed, "ReportSpeed", u"Reports"_s, "document-print-preview", "report",
-                 &TMain::DoReports);
-  AddSpeedButton(ViewerSpeed, "ViewerSpeed", u"Viewer Configuration"_s, "view-list-details",
-                 "viewer", &TMain::DoViewer);
-  AddSpeedButton(ColorSpeed, "ColorSpeed", u"Color Setup"_s, "preferences-desktop-theme", "color",
-                 [](TMain& main) { main.WindowColor(edit::ColorTarget::kAll); });
-  AddSpeedButton(SpeedSetOrder, "SpeedSetOrder", u"Set Sorting Order"_s, "view-sort-ascending",
-                 "sort-order", &TMain::DoSortOrder);
-  AddSpeedButton(HelpSpeed, "HelpSpeed", u"Help"_s, "help-contents", "help", &TMain::DoHelp);
-
-  // The wider steps (at 52, 200 and 396) part the groups: files, records, finding and
-  // viewing, help.
-  const std::array<std::pair<QToolButton*, int>, 17> lefts{{
-      {NewSpeed, 0},
-      {OpenSpeed, 24},
-      {AddSpeed, 52},
-      {EditSpeed, 76},
-      {CopySpeed, 100},
-      {DeleteSpeed, 124},
-      {ImportSpeed, 148},
-      {ExportSpeed, 172},
-      {SearchSpeed, 200},
-      {EndSearchSpeed, 224},
-      {LocateSpeed, 248},
-      {LocateNextSpeed, 272},
-      {ReportSpeed, 296},
-      {ViewerSpeed, 320},
-      {ColorSpeed, 344},
-      {SpeedSetOrder, 368},
-      {HelpSpeed, 396},
-  }};
-  for (const auto& [button, left] : lefts) {
-    button->setIconSize(QSize(20, 20));
-    button->setGeometry(left + 3, 3, 25, 25);
-  }
-}
-
-void TMain::CreateLetteredButtons() {
-  // Two rows of buttons in four raised groups: the record commands, searching, the views
-  // of the data, and help and exit. The bevels come first so the buttons lie above them.
+  // Two rows of lettered buttons in four raised groups: the record commands, searching, the
+  // views of the data, and help and exit. The bevels come first so the buttons lie above them.
   Bevel1 = Bevel("Bevel1", ClientArea);
   Bevel1->setGeometry(4, 4, 149, 77);
   Bevel3 = Bevel("Bevel3", ClientArea);
@@ -475,29 +182,76 @@ void TMain::CreateLetteredButtons() {
   Bevel4 = Bevel("Bevel4", ClientArea);
   Bevel4->setGeometry(316, 4, 77, 77);
 
-  AddLetteredButton(AddButton, "AddButton", u"&Add"_s, &TMain::DoAdd);
-  AddLetteredButton(EditButton, "EditButton", u"&Edit"_s, &TMain::DoEdit);
-  AddLetteredButton(CopyButton, "CopyButton", u"&Copy"_s, &TMain::DoCopy);
-  AddLetteredButton(DeleteButton, "DeleteButton", u"&Delete"_s, &TMain::DoDelete);
-  AddLetteredButton(SearchButton, "SearchButton", u"&Search"_s, &TMain::DoSearch);
-  AddLetteredButton(EndSearchButton, "EndSearchButton", u"E&nd Srch"_s, &Workspace::DoEndSearch);
-  AddLetteredButton(ReportButton, "ReportButton", u"&Reports"_s, &TMain::DoReports);
-  AddLetteredButton(ViewerButton, "ViewerButton", u"&Viewer"_s, &TMain::DoViewer);
-  AddLetteredButton(HelpButton, "HelpButton", u"He&lp"_s, &TMain::DoHelp);
-  AddLetteredButton(ButtonExit, "ButtonExit", u"E&xit"_s, &TMain::DoExit);
-  const std::array<std::pair<QPushButton*, QPoint>, 10> places{{
-      {AddButton, {8, 8}},
-      {EditButton, {8, 44}},
-      {CopyButton, {80, 8}},
-      {DeleteButton, {80, 44}},
-      {SearchButton, {160, 8}},
-      {EndSearchButton, {160, 44}},
-      {ReportButton, {240, 8}},
-      {ViewerButton, {240, 44}},
-      {HelpButton, {320, 8}},
-      {ButtonExit, {320, 44}},
-  }};
-  for (const auto& [button, place] : places) button->setGeometry(QRect(place, QSize(69, 33)));
+  const std::vector<MainCommand>& commands = MainCommands();
+  items_.assign(commands.size(), nullptr);
+  lettered_.assign(commands.size(), nullptr);
+  speed_.assign(commands.size(), nullptr);
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const MainCommand& command = commands[i];
+    QMenu* menu = menus.at(command.menu);
+    const QString name = QString::fromLatin1(command.name);
+    switch (command.kind) {
+      case MainCommand::Kind::kSeparator: {
+        QAction* separator = menu->addSeparator();
+        if (command.name != nullptr) separator->setObjectName(name);
+        items_[i] = separator;
+        continue;
+      }
+      case MainCommand::Kind::kSubmenu: {
+        QMenu* submenu = menu->addMenu(command.caption);
+        submenu->setObjectName(name);
+        menus[*command.submenu] = submenu;
+        items_[i] = submenu->menuAction();
+        continue;
+      }
+      case MainCommand::Kind::kItem:
+        break;
+    }
+    const auto run = [this, &command] { RunCommand(command.run); };
+    QAction* item = menu->addAction(command.caption);
+    item->setObjectName(name);
+    item->setShortcut(command.key);
+    item->setCheckable(command.checkable);
+    connect(item, &QAction::triggered, this, run);
+    items_[i] = item;
+
+    if (command.speed) {
+      auto* speed = new QToolButton(SpeedPanel);
+      speed->setObjectName(QString::fromLatin1(command.speed->name));
+      speed->setToolTip(command.speed->hint);
+      speed->setStatusTip(command.speed->hint);
+      speed->setIcon(LoadIcon({command.speed->theme_icon, command.speed->bundled_icon}));
+      speed->setAutoRaise(true);
+      speed->setFocusPolicy(Qt::NoFocus);
+      speed->setIconSize(QSize(20, 20));
+      // The wider steps (at 52, 200 and 396) part the groups: files, records, finding and
+      // viewing, help.
+      speed->setGeometry(command.speed->left + 3, 3, 25, 25);
+      connect(speed, &QToolButton::clicked, this, run);
+      speed_[i] = speed;
+    }
+    if (command.lettered) {
+      auto* button = new QPushButton(command.lettered->caption, ClientArea);
+      button->setObjectName(QString::fromLatin1(command.lettered->name));
+      button->setAutoDefault(false);
+      button->setFocusPolicy(Qt::TabFocus);
+      button->setGeometry(QRect(command.lettered->place, QSize(69, 33)));
+      connect(button, &QPushButton::clicked, this, run);
+      lettered_[i] = button;
+    }
+  }
+  // The speed bar and the groups of lettered buttons are read left to right (top to bottom
+  // within a group), whatever menu their commands sit in.
+  std::vector<QWidget*> speeds(speed_.begin(), speed_.end());
+  std::vector<QWidget*> buttons(lettered_.begin(), lettered_.end());
+  for (std::vector<QWidget*>* row : {&speeds, &buttons}) {
+    std::erase(*row, nullptr);
+    std::sort(row->begin(), row->end(), [](const QWidget* a, const QWidget* b) {
+      return std::pair(a->x(), a->y()) < std::pair(b->x(), b->y());
+    });
+    for (QWidget* widget : *row) widget->raise();
+  }
+  for (size_t i = 1; i < buttons.size(); ++i) setTabOrder(buttons[i - 1], buttons[i]);
 
   NavigatorLabel = new QLabel(u"Navigation Controls"_s, ClientArea);
   NavigatorLabel->setObjectName(u"NavigatorLabel"_s);
@@ -507,6 +261,30 @@ void TMain::CreateLetteredButtons() {
   connect(MyNavigator, &RecordNavigator::Clicked, this, [this](RecordNavigator::Button button) {
     RunCommand([button](TMain& main) { main.MyNavigatorClick(button); });
   });
+}
+
+QAction* TMain::Item(const char* name) const {
+  const std::vector<MainCommand>& commands = MainCommands();
+  for (size_t i = 0; i < commands.size(); ++i) {
+    if (commands[i].name != nullptr && std::strcmp(commands[i].name, name) == 0) return items_[i];
+  }
+  return nullptr;
+}
+
+bool TMain::CommandEnabled(const MainCommand& command) const {
+  return !(command.changes_data && browse_mode()) && (!command.needs_search || search_on());
+}
+
+void TMain::UpdateCommandStates() {
+  const std::vector<MainCommand>& commands = MainCommands();
+  const bool lettered_mode = ButtonBarMode() == 2;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const bool enabled = CommandEnabled(commands[i]);
+    if (items_[i] != nullptr) items_[i]->setEnabled(enabled);
+    if (speed_[i] != nullptr) speed_[i]->setEnabled(enabled);
+    // The lettered buttons are in use only in their own screen access mode.
+    if (lettered_[i] != nullptr) lettered_[i]->setEnabled(enabled && lettered_mode);
+  }
 }
 
 void TMain::CreateViewer() {
@@ -542,33 +320,20 @@ int TMain::ButtonBarMode() const {
   return mode >= 1 && mode <= 3 ? mode : 1;
 }
 
-bool TMain::LetteredButtonEnabled(const QPushButton* button) const {
-  if (ButtonBarMode() != 2) return false;
-  if (button == EndSearchButton) return search_on();
-  if (browse_mode()) {
-    for (const QPushButton* changing : {AddButton, CopyButton, DeleteButton, ViewerButton}) {
-      if (button == changing) return false;
-    }
-  }
-  return true;
-}
-
 void TMain::SetButtonBar() {
   const int mode = ButtonBarMode();
   const bool lettered = mode == 2;
-  for (QPushButton* button :
-       {AddButton, EditButton, CopyButton, DeleteButton, SearchButton, EndSearchButton,
-        ReportButton, ViewerButton, HelpButton, ButtonExit}) {
-    button->setEnabled(LetteredButtonEnabled(button));
-    button->setVisible(lettered);
+  for (QPushButton* button : lettered_) {
+    if (button != nullptr) button->setVisible(lettered);
   }
   for (QFrame* bevel : {Bevel1, Bevel2, Bevel3, Bevel4}) bevel->setVisible(lettered);
   SpeedPanel->setVisible(mode == 1);
   SpeedPanel->setEnabled(mode == 1);
   NavigatorLabel->setVisible(lettered);
-  MenuSpeedButtons->setChecked(mode == 1);
-  MenuLetteredButtons->setChecked(mode == 2);
-  MenuNoButtons->setChecked(mode == 3);
+  Item("MenuSpeedButtons")->setChecked(mode == 1);
+  Item("MenuLetteredButtons")->setChecked(mode == 2);
+  Item("MenuNoButtons")->setChecked(mode == 3);
+  UpdateCommandStates();
   PlaceControls();
 }
 
@@ -616,20 +381,6 @@ void TMain::PlaceControls() {
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ClientArea && event->type() == QEvent::Resize) PlaceControls();
   return QMainWindow::eventFilter(watched, event);
-}
-
-void TMain::ApplyBrowseMode() {
-  for (QAction* item : {MenuAdd, MenuCopy, MenuDelete, MenuBackup, MenuRestore, MenuViewer,
-                        MenuImport, MenuMaintain->menuAction(), MenuSearchReplace}) {
-    item->setEnabled(false);
-  }
-  for (QToolButton* speed : {AddSpeed, CopySpeed, ImportSpeed, DeleteSpeed, ViewerSpeed}) {
-    speed->setEnabled(false);
-  }
-  for (QPushButton* button : {AddButton, CopyButton, DeleteButton, ViewerButton}) {
-    button->setEnabled(false);
-  }
-  // The navigator leaves out its changing buttons itself (it was made knowing the mode).
 }
 
 // ---- Running commands
@@ -792,8 +543,9 @@ QSize TMain::ScreenSizeNow() const {
 }
 
 void TMain::UpdateSizeTicks() {
-  for (size_t i = 0; i < MenuSize.size(); ++i) {
-    MenuSize[i]->setChecked(kWindowSizes[i].width == settings().misc.window_size);
+  for (const WindowSize& size : kWindowSizes) {
+    const QByteArray name = "MenuSize" + QByteArray::number(size.width);
+    Item(name.constData())->setChecked(size.width == settings().misc.window_size);
   }
 }
 
@@ -878,14 +630,15 @@ void TMain::ApplyDisplayFormats() {
 void TMain::UpdateFormatTicks() {
   const store::MiscSettings& misc = settings().misc;
   // A date format outside 1..12 ticks nothing.
-  for (size_t i = 0; i < MenuDate.size(); ++i) {
-    MenuDate[i]->setChecked(misc.date_format == static_cast<int>(i) + 1);
+  for (int format = 1; format <= store::kDateFormatCount; ++format) {
+    const QByteArray name = "MenuDate" + QByteArray::number(format);
+    Item(name.constData())->setChecked(misc.date_format == format);
   }
-  MenuLeadingZeros->setChecked(misc.date_leading_zeros);
-  MenuCurrencyUS->setChecked(misc.currency_format == 1);
-  MenuCurrencyWindows->setChecked(misc.currency_format == 2);
-  MenuNumericUS->setChecked(misc.numeric_format == 1);
-  MenuNumericWindows->setChecked(misc.numeric_format == 2);
+  Item("MenuLeadingZeros")->setChecked(misc.date_leading_zeros);
+  Item("MenuCurrencyUS")->setChecked(misc.currency_format == 1);
+  Item("MenuCurrencyWindows")->setChecked(misc.currency_format == 2);
+  Item("MenuNumericUS")->setChecked(misc.numeric_format == 1);
+  Item("MenuNumericWindows")->setChecked(misc.numeric_format == 2);
 }
 
 store::NumberDisplay TMain::CurrentNumberDisplay() const {
@@ -1001,11 +754,13 @@ void TMain::DoFileSpecific() {
 
 void TMain::SetMenuLastFiles() {
   const store::LastFiles::MenuItems items = last_files().Menu();
-  MenuExitSep->setVisible(items.separator_visible);
-  for (size_t i = 0; i < MenuLastFile.size(); ++i) {
+  Item("MenuExitSep")->setVisible(items.separator_visible);
+  for (size_t i = 0; i < items.captions.size(); ++i) {
     const std::optional<QString>& caption = items.captions[i];
-    MenuLastFile[i]->setVisible(caption.has_value());
-    MenuLastFile[i]->setText(caption.value_or(QString()));
+    const QByteArray name = "MenuLastFile" + QByteArray::number(static_cast<int>(i) + 1);
+    QAction* item = Item(name.constData());
+    item->setVisible(caption.has_value());
+    item->setText(caption.value_or(QString()));
   }
 }
 
@@ -1069,9 +824,7 @@ void TMain::TableClosing() {
 }
 
 void TMain::SearchStateChanged(bool on) {
-  EndSearchButton->setEnabled(on && ButtonBarMode() == 2);
-  MenuEndSearch->setEnabled(on);
-  EndSearchSpeed->setEnabled(on);
+  UpdateCommandStates();
   SearchOnLabel->setVisible(on);
 }
 

@@ -7,7 +7,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <vector>
 
+#include "app/MainCommands.h"
 #include "app/RecordNavigator.h"
 #include "edit/ColorSchemes.h"
 #include "edit/ListEdit.h"
@@ -143,21 +145,15 @@ class TMain : public QMainWindow, public store::Workspace {
   // Fetches the viewer's rows again and places the navigator.
   void RefreshViewer();
 
-  template <typename Worker>
-  QAction* AddItem(QMenu* menu, QAction*& member, const char* name, const QString& caption,
-                   const QKeySequence& shortcut, Worker worker);
-  template <typename Worker>
-  QPushButton* AddLetteredButton(QPushButton*& member, const char* name, const QString& caption,
-                                 Worker worker);
-  template <typename Worker>
-  QToolButton* AddSpeedButton(QToolButton*& member, const char* name, const QString& hint,
-                              const char* theme_icon, const char* bundled_icon, Worker worker);
-
-  void CreateMenus();
-  void CreateSpeedButtons();
-  void CreateLetteredButtons();
+  // The menus, lettered buttons and speed buttons of MainCommands().
+  void CreateCommands();
   void CreateViewer();
-  void ApplyBrowseMode();
+  // The item of MainCommands() named `name` (a menu item or a submenu's item).
+  QAction* Item(const char* name) const;
+  // Enables every command as browse mode, the search state and the screen access mode have
+  // it.
+  void UpdateCommandStates();
+  bool CommandEnabled(const MainCommand& command) const;
 
   // Shows the controls of the screen access mode in the settings, enables them and ticks its
   // menu item, then places everything.
@@ -165,9 +161,6 @@ class TMain : public QMainWindow, public store::Workspace {
   // Places the controls for the mode and the client area's size; also on every resize.
   void PlaceControls();
   int ButtonBarMode() const;
-  // Whether a lettered button may be used now: lettered mode, not a changing command in
-  // browse mode, End Search only while a search is on.
-  bool LetteredButtonEnabled(const QPushButton* button) const;
   QSize ScreenSizeNow() const;
   void UpdateSizeTicks();
 
@@ -200,96 +193,14 @@ class TMain : public QMainWindow, public store::Workspace {
   QSize screen_size_;  // empty: the primary screen
 
   // ---- Controls, named as the user documentation and the tests know them.
-  // File menu
-  QAction* MenuNew = nullptr;
-  QAction* MenuOpen = nullptr;
-  QAction* MenuUpdateDatabase = nullptr;
-  QAction* MenuBackup = nullptr;
-  QAction* MenuRestore = nullptr;
-  QAction* MenuPrint = nullptr;
-  QAction* MenuExit = nullptr;
-  QAction* MenuExitSep = nullptr;
-  std::array<QAction*, store::LastFiles::kSlots> MenuLastFile{};
-  // Records menu
-  QAction* MenuAdd = nullptr;
-  QAction* MenuEdit = nullptr;
-  QAction* MenuCopy = nullptr;
-  QAction* MenuDelete = nullptr;
-  QAction* MenuImport = nullptr;
-  QAction* MenuExport = nullptr;
-  // Navigate menu
-  QAction* MenuSearch = nullptr;
-  QAction* MenuEndSearch = nullptr;
-  QAction* MenuFind = nullptr;
-  QAction* MenuFindNext = nullptr;
-  QAction* MenuReports = nullptr;
-  QAction* MenuViewer = nullptr;
-  // Options menu
-  QAction* MenuSortOrder = nullptr;
-  QMenu* MenuScreenSize = nullptr;
-  std::array<QAction*, 4> MenuSize{};
-  QMenu* MenuAccess = nullptr;
-  QAction* MenuSpeedButtons = nullptr;
-  QAction* MenuLetteredButtons = nullptr;
-  QAction* MenuNoButtons = nullptr;
-  QMenu* MenuColor = nullptr;
-  std::array<QAction*, 6> MenuWindowColor{};
-  QMenu* MenuMaintain = nullptr;
-  QAction* MenuSaveDefaults = nullptr;
-  QAction* MenuLoadDefaults = nullptr;
-  std::array<QAction*, 4> MenuList{};
-  QMenu* MenuCurrency = nullptr;
-  QAction* MenuCurrencyUS = nullptr;
-  QAction* MenuCurrencyWindows = nullptr;
-  QMenu* MenuNumeric = nullptr;
-  QAction* MenuNumericUS = nullptr;
-  QAction* MenuNumericWindows = nullptr;
-  QMenu* MenuDateFormat = nullptr;
-  QAction* MenuLeadingZeros = nullptr;
-  std::array<QAction*, 12> MenuDate{};
-  QAction* MenuLabelFont = nullptr;
-  QAction* MenuEditFont = nullptr;
-  QAction* MenuButtonFont = nullptr;
-  // Tools menu
-  QAction* MenuSearchReplace = nullptr;
-  QAction* MenuRebuild = nullptr;
-  QAction* MenuPack = nullptr;
-  // Help menu
-  QAction* MenuContents = nullptr;
-  QAction* MenuTips = nullptr;
+  // The menu item, lettered button and speed button of each row of MainCommands(), in its
+  // order (null where the row has none); a submenu row's item is the submenu's own.
+  std::vector<QAction*> items_;
+  std::vector<QPushButton*> lettered_;
+  std::vector<QToolButton*> speed_;
 
-  // Speed buttons
   QWidget* ClientArea = nullptr;
   QFrame* SpeedPanel = nullptr;
-  QToolButton* NewSpeed = nullptr;
-  QToolButton* OpenSpeed = nullptr;
-  QToolButton* AddSpeed = nullptr;
-  QToolButton* EditSpeed = nullptr;
-  QToolButton* CopySpeed = nullptr;
-  QToolButton* DeleteSpeed = nullptr;
-  QToolButton* ImportSpeed = nullptr;
-  QToolButton* ExportSpeed = nullptr;
-  QToolButton* SearchSpeed = nullptr;
-  QToolButton* EndSearchSpeed = nullptr;
-  QToolButton* LocateSpeed = nullptr;
-  QToolButton* LocateNextSpeed = nullptr;
-  QToolButton* ReportSpeed = nullptr;
-  QToolButton* ViewerSpeed = nullptr;
-  QToolButton* ColorSpeed = nullptr;
-  QToolButton* SpeedSetOrder = nullptr;
-  QToolButton* HelpSpeed = nullptr;
-
-  // Lettered buttons
-  QPushButton* AddButton = nullptr;
-  QPushButton* EditButton = nullptr;
-  QPushButton* CopyButton = nullptr;
-  QPushButton* DeleteButton = nullptr;
-  QPushButton* SearchButton = nullptr;
-  QPushButton* EndSearchButton = nullptr;
-  QPushButton* ReportButton = nullptr;
-  QPushButton* ViewerButton = nullptr;
-  QPushButton* HelpButton = nullptr;
-  QPushButton* ButtonExit = nullptr;
   QFrame* Bevel1 = nullptr;
   QFrame* Bevel2 = nullptr;
   QFrame* Bevel3 = nullptr;

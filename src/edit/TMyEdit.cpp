@@ -11,6 +11,7 @@
 
 #include "edit/RecordPrintout.h"
 #include "edit/TMyMiscellaneous.h"
+#include "ui/MenuKeys.h"
 #include "ui/WindowLook.h"
 #include "ui/WindowScaling.h"
 
@@ -70,6 +71,7 @@ TMyEdit::TMyEdit(store::Workspace& workspace, store::Dialogs& dialogs, PickLists
   setFont(font);
   BuildControls();
   BuildMenu();
+  ui::MenuKeys::GiveMenuKeysPriority(*this);
   for (int list = 0; list < kPickListCount; ++list) FillCombo(static_cast<PickList>(list));
   connect(&lists_, &PickLists::Changed, this, &TMyEdit::FillCombo);
   if (browse_mode_) ApplyBrowseMode();
@@ -692,7 +694,10 @@ void TMyEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TMyEdit::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
+  // Keys pressed in a menu or an open drop-down list are theirs: Escape closes it and Enter
+  // chooses; only the form's own controls take them as the window's.
+  const bool in_form = watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this;
+  if (event->type() == QEvent::KeyPress && in_form) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       EnterPressed();
@@ -701,21 +706,6 @@ bool TMyEdit::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Escape) {
       ExitWindow();
       return true;
-    }
-  } else if (event->type() == QEvent::ShortcutOverride) {
-    // An entry field would keep Ctrl+A (select all) and Ctrl+Y (redo) to itself, and the
-    // date its copy and paste keys; here they belong to the menu.
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const QKeySequence pressed(key->keyCombination());
-    std::vector<QAction*> menu_keys{MenuDefaultsWithAdd, MenuCopyRecord};
-    if (watched == PurchDate) {
-      menu_keys.insert(menu_keys.end(), {MenuCut, MenuCopy, MenuPaste, MenuDelete});
-    }
-    for (const QAction* action : menu_keys) {
-      if (action->shortcut() == pressed) {
-        event->ignore();
-        return true;
-      }
     }
   } else if (event->type() == QEvent::MouseButtonRelease && watched == PurchDate &&
              IsBlankDate(PurchDate->text()) && !PurchDate->hasSelectedText()) {

@@ -17,10 +17,13 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/CoinGrid.h"
+#include "app/MainCommands.h"
 #include "app/THelpViewer.h"
 #include "app/TMain.h"
 #include "app/TTipOfDay.h"
@@ -287,6 +290,66 @@ TEST_F(MainWindowTest, EveryButtonShowsItsCaptionOrHintAndAnIcon) {
   EXPECT_EQ(Find<QLabel>("Count2Label")->text(), u"Coins"_s);
   EXPECT_EQ(Find<QLabel>("SearchOnLabel")->text(), u"SEARCH ON"_s);
   EXPECT_EQ(window_->windowTitle(), u"Quillbury Coins 97 (MASTER)"_s);
+}
+
+// Every key of the command table, pressed with the focus on the grid or in each kind of its
+// cell editors, runs its command (when the command is on) and never edits the cell: on X11
+// the editors would take Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z and Ctrl+E for themselves.
+TEST_F(MainWindowTest, EveryCommandKeyRunsItsCommandWhateverHasTheFocus) {
+  MakeCoins(Master(), {{"Peru", "1500", 2450634, "2"}});
+  TMain& window = Start();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.settings().database.grid_field_editing = true;
+  window.SetViewerOptions();
+  auto* grid = Find<CoinGrid>("ViewerGrid");
+  std::map<QAction*, int> runs;
+  for (const MainCommand& command : MainCommands()) {
+    if (command.key.isEmpty()) continue;
+    QAction* action = Item(command.name);
+    // Counted instead of run: the commands themselves are tested on their own.
+    QObject::disconnect(action, &QAction::triggered, &window, nullptr);
+    QObject::connect(action, &QAction::triggered, &window, [&runs, action] { ++runs[action]; });
+    runs[action] = 0;
+  }
+  const auto column_of = [grid](int field) {
+    const std::vector<ViewerColumn>& columns = grid->collection()->columns();
+    for (size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].field == field) return static_cast<int>(c);
+    }
+    return -1;
+  };
+  // Field 0: the grid itself with no editor open.
+  const std::pair<const char*, int> places[] = {
+      {"the grid", 0},           {"the line editor", 8 /* Description */},
+      {"the drop-down", 1},      {"the date editor", 10 /* PurchDate */},
+      {"the money editor", 12 /* MarketValue */},
+  };
+  for (const auto& [place, field] : places) {
+    const QModelIndex cell = grid->model()->index(0, std::max(0, column_of(field)));
+    grid->setCurrentIndex(cell);
+    grid->setFocus();
+    if (field != 0) grid->edit(cell);
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << place;
+    if (field != 0) ASSERT_NE(focus, grid) << place;
+    const QString text = cell.data(Qt::EditRole).toString();
+    for (auto& [action, count] : runs) {
+      const QKeyCombination keys = action->shortcut()[0];
+      count = 0;
+      QTest::keyClick(focus, keys.key(), keys.keyboardModifiers());
+      const std::string name = action->objectName().toStdString();
+      EXPECT_EQ(count, action->isEnabled() ? 1 : 0) << name << " in " << place;
+      if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        EXPECT_EQ(line->text(), text) << name << " in " << place;
+      }
+      ASSERT_EQ(QApplication::focusWidget(), focus) << name << " in " << place;
+    }
+    grid->setFocus();
+  }
+  EXPECT_FALSE(Item("MenuEndSearch")->isEnabled());
+  EXPECT_EQ(Table().GetText("Country"), "Peru");
 }
 
 // ---- Browse mode

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QTest>
+#include <map>
 #include <memory>
 
 #include "edit/TMyEdit.h"
@@ -219,14 +221,94 @@ TEST_F(TMyEditTest, EscapeIsExitAndAsksAboutChangedData) {
             (Texts{{u"Warning"_s, u"Data has changed.  Do you want to exit without updating?"_s}}));
 }
 
-TEST_F(TMyEditTest, TheMenusOwnKeysWinOverTheEntryFields) {
+// Every key of the window's menus, pressed with the focus in each kind of control, runs its
+// command and leaves the control's text alone; on X11 the entry fields would take Ctrl+U,
+// Ctrl+E, Ctrl+A, Ctrl+Y, Ctrl+C ... for their own editing.
+TEST_F(TMyEditTest, EveryMenuKeyRunsItsCommandWhateverControlHasTheFocus) {
+  TMyEdit& window = Open(TMyEdit::kEdit);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  Find<QComboBox>("Country")->setEditText(u"Peru"_s);
+  Type("Description", u"Condor"_s);
+  Type("PurchDate", u"07/04/1997"_s);
+  Type("MarketValue", u"1,500.00"_s);
+  std::map<QAction*, int> runs;
+  for (QAction* action : window.findChildren<QAction*>()) {
+    if (action->shortcut().isEmpty()) continue;
+    // Counted instead of run: the commands themselves are tested on their own.
+    QObject::disconnect(action, &QAction::triggered, &window, nullptr);
+    QObject::connect(action, &QAction::triggered, &window, [&runs, action] { ++runs[action]; });
+    runs[action] = 0;
+  }
+  ASSERT_GE(runs.size(), 17u);
+  const std::pair<const char*, QWidget*> controls[] = {
+      {"an entry field", Edit("Description")},
+      {"a combo box", Find<QComboBox>("Country")},
+      {"the date mask", Edit("PurchDate")},
+      {"a number field", Edit("MarketValue")},
+      {"a check box", Find<QCheckBox>("Wanted")},
+  };
+  for (const auto& [kind, control] : controls) {
+    control->setFocus();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << kind;
+    const EditValues before = window.Values();
+    for (auto& [action, count] : runs) {
+      const QKeyCombination keys = action->shortcut()[0];
+      count = 0;
+      QTest::keyClick(focus, keys.key(), keys.keyboardModifiers());
+      EXPECT_EQ(count, 1) << action->objectName().toStdString() << " in " << kind;
+      EXPECT_EQ(window.Values().texts, before.texts)
+          << action->objectName().toStdString() << " in " << kind;
+    }
+  }
+  // Keys no command uses still edit the field.
+  Edit("Description")->setFocus();
+  QTest::keyClick(Edit("Description"), Qt::Key_Home);
+  QTest::keyClick(Edit("Description"), Qt::Key_Delete);
+  EXPECT_EQ(Edit("Description")->text(), u"ondor"_s);
+}
+
+TEST_F(TMyEditTest, EscapeAndEnterInAnOpenMenuOrListBelongToIt) {
+  TMyEdit& window = Open(TMyEdit::kAdd);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  Type("Year", u"1997"_s);
+  Edit("Year")->setFocus();
+  // Escape closes the open drop-down list, not the window, and asks nothing.
+  auto* country = Find<QComboBox>("Country");
+  country->addItem(u"Peru"_s);
+  country->setFocus();
+  country->showPopup();
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+  QWidget* popup = QApplication::activePopupWidget();
+  QTest::keyClick(popup, Qt::Key_Escape);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_TRUE(window.isVisible());
+
+  // Enter on a menu's highlighted item runs it; Escape closes the menu only.
+  bool cleared = false;
+  QAction* clear = Find<QAction>("EditMenuClearRecord");
+  QObject::disconnect(clear, &QAction::triggered, &window, nullptr);
+  QObject::connect(clear, &QAction::triggered, &window, [&cleared] { cleared = true; });
+  auto* file = Find<QMenuBar>("EditMenuBar")->actions().front()->menu();
+  file->popup(window.mapToGlobal(QPoint(0, 0)));
+  QTest::qWaitForWindowExposed(file);
+  QTest::keyClick(file, Qt::Key_Escape);
+  EXPECT_FALSE(file->isVisible());
+  EXPECT_TRUE(window.isVisible());
+  file->popup(window.mapToGlobal(QPoint(0, 0)));
+  QTest::qWaitForWindowExposed(file);
+  file->setActiveAction(clear);
+  QTest::keyClick(file, Qt::Key_Return);
+  EXPECT_TRUE(cleared);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(dialogs_.shown().empty());
+}
+
+TEST_F(TMyEditTest, DeleteTakesAwayTheSelectionOnly) {
   TMyEdit& window = Open(TMyEdit::kAdd);
   window.activateWindow();
   Edit("FaceValue")->setFocus();
-  QTest::keyClick(Edit("FaceValue"), Qt::Key_A, Qt::ControlModifier);
-  EXPECT_TRUE(workspace_->settings().record_defaults.load_with_add);
-
-  // Delete takes away the selection only.
   Type("FaceValue", u"abc"_s);
   Edit("FaceValue")->setCursorPosition(0);
   Find<QAction>("EditMenuDelete")->trigger();
