@@ -8,9 +8,11 @@ using namespace Qt::Literals::StringLiterals;
 
 const std::vector<MenuBarMenu>& MenuBarMenus() {
   static const std::vector<MenuBarMenu> menus{
-      {MenuId::kFile, "MenuFile", u"&File"_s},       {MenuId::kRecords, "MenuRecords", u"&Records"_s},
+      {MenuId::kFile, "MenuFile", u"&File"_s},
+      {MenuId::kRecords, "MenuRecords", u"&Records"_s},
       {MenuId::kNavigate, "MenuNavigate", u"Navi&gate"_s},
-      {MenuId::kOptions, "MenuOptions", u"&Options"_s}, {MenuId::kTools, "MenuTools", u"&Tools"_s},
+      {MenuId::kOptions, "MenuOptions", u"&Options"_s},
+      {MenuId::kTools, "MenuTools", u"&Tools"_s},
       {MenuId::kHelp, "MenuHelp", u"&Help"_s},
   };
   return menus;
@@ -86,10 +88,10 @@ std::vector<MainCommand> Build() {
   add(Item(MenuId::kFile, "MenuUpdateDatabase", u"&Update Database"_s, Ctrl(Qt::Key_Z),
            &TMain::UpdateDatabase));
   add(Separator(MenuId::kFile));
-  add(Changing(Item(MenuId::kFile, "MenuBackup", u"&Back Up Data"_s, Ctrl(Qt::Key_B),
-                    &TMain::DoBackup)));
-  add(Changing(Item(MenuId::kFile, "MenuRestore", u"&Restore Data"_s, Ctrl(Qt::Key_Y),
-                    &TMain::DoRestore)));
+  add(Changing(
+      Item(MenuId::kFile, "MenuBackup", u"&Back Up Data"_s, Ctrl(Qt::Key_B), &TMain::DoBackup)));
+  add(Changing(
+      Item(MenuId::kFile, "MenuRestore", u"&Restore Data"_s, Ctrl(Qt::Key_Y), &TMain::DoRestore)));
   add(Separator(MenuId::kFile));
   add(Item(MenuId::kFile, "MenuPrint", u"&Print"_s, Ctrl(Qt::Key_P), &TMain::DoReports));
   add(Separator(MenuId::kFile));
@@ -104,10 +106,10 @@ std::vector<MainCommand> Build() {
   }
 
   // Records
-  add(With(With(Changing(Item(MenuId::kRecords, "MenuAdd", u"&Add"_s, Ctrl(Qt::Key_A),
-                              &TMain::DoAdd)),
-                LetteredButton{"AddButton", u"&Add"_s, {8, 8}}),
-           SpeedButton{"AddSpeed", u"Add Record"_s, 52, "list-add", "add"}));
+  add(With(
+      With(Changing(Item(MenuId::kRecords, "MenuAdd", u"&Add"_s, Ctrl(Qt::Key_A), &TMain::DoAdd)),
+           LetteredButton{"AddButton", u"&Add"_s, {8, 8}}),
+      SpeedButton{"AddSpeed", u"Add Record"_s, 52, "list-add", "add"}));
   add(With(With(Item(MenuId::kRecords, "MenuEdit", u"&Edit"_s, Ctrl(Qt::Key_E), &TMain::DoEdit),
                 LetteredButton{"EditButton", u"&Edit"_s, {8, 44}}),
            SpeedButton{"EditSpeed", u"Edit Record"_s, 76, "document-edit", "edit"}));
@@ -131,11 +133,11 @@ std::vector<MainCommand> Build() {
                      &TMain::DoSearch),
                 LetteredButton{"SearchButton", u"&Search"_s, {160, 8}}),
            SpeedButton{"SearchSpeed", u"Search Records"_s, 200, "system-search", "search"}));
-  MainCommand end_search = With(
-      With(Item(MenuId::kNavigate, "MenuEndSearch", u"&End Search"_s, Ctrl(Qt::Key_I),
-                &TMain::DoEndSearch),
-           LetteredButton{"EndSearchButton", u"E&nd Srch"_s, {160, 44}}),
-      SpeedButton{"EndSearchSpeed", u"End Search"_s, 224, "edit-clear", "end-search"});
+  MainCommand end_search =
+      With(With(Item(MenuId::kNavigate, "MenuEndSearch", u"&End Search"_s, Ctrl(Qt::Key_I),
+                     &TMain::DoEndSearch),
+                LetteredButton{"EndSearchButton", u"E&nd Srch"_s, {160, 44}}),
+           SpeedButton{"EndSearchSpeed", u"End Search"_s, 224, "edit-clear", "end-search"});
   end_search.needs_search = true;
   add(std::move(end_search));
   add(With(Item(MenuId::kNavigate, "MenuFind", u"&Locate"_s, Ctrl(Qt::Key_L), &TMain::DoFind),
@@ -148,11 +150,11 @@ std::vector<MainCommand> Build() {
                      &TMain::DoReports),
                 LetteredButton{"ReportButton", u"&Reports"_s, {240, 8}}),
            SpeedButton{"ReportSpeed", u"Reports"_s, 296, "document-print-preview", "report"}));
-  add(With(With(Changing(Item(MenuId::kNavigate, "MenuViewer", u"&Viewer"_s, Ctrl(Qt::Key_V),
-                              &TMain::DoViewer)),
-                LetteredButton{"ViewerButton", u"&Viewer"_s, {240, 44}}),
-           SpeedButton{"ViewerSpeed", u"Viewer Configuration"_s, 320, "view-list-details",
-                       "viewer"}));
+  add(With(
+      With(Changing(Item(MenuId::kNavigate, "MenuViewer", u"&Viewer"_s, Ctrl(Qt::Key_V),
+                         &TMain::DoViewer)),
+           LetteredButton{"ViewerButton", u"&Viewer"_s, {240, 44}}),
+      SpeedButton{"ViewerSpeed", u"Viewer Configuration"_s, 320, "view-list-details", "viewer"}));
 
   // Options
   add(With(Item(MenuId::kOptions, "MenuSortOrder", u"Sort &Order"_s, Ctrl(Qt::Key_Q),
@@ -210,8 +212,7 @@ std::vector<MainCommand> Build() {
   add(Separator(MenuId::kColor));
   add(With(Item(MenuId::kColor, "MenuAllColor", u"&ALL Windows Color"_s, Ctrl(Qt::Key_F9),
                 [](TMain& main) { main.WindowColor(edit::ColorTarget::kAll); }),
-           SpeedButton{"ColorSpeed", u"Color Setup"_s, 344, "preferences-desktop-theme",
-                       "color"}));
+           SpeedButton{"ColorSpeed", u"Color Setup"_s, 344, "preferences-desktop-theme", "color"}));
 
   add(Changing(
       Submenu(MenuId::kOptions, "MenuMaintain", u"List &Maintenance"_s, MenuId::kMaintain)));
@@ -269,20 +270,18 @@ std::vector<MainCommand> Build() {
            [](TMain& main) { main.ChooseFont(TMain::FontKind::kButton); }));
 
   // Tools: each rewrites the table, so none is for browse mode.
-  add(Changing(Item(MenuId::kTools, "MenuSearchReplace", u"&Search and Replace"_s,
-                    Ctrl(Qt::Key_F), &TMain::SearchAndReplace)));
+  add(Changing(Item(MenuId::kTools, "MenuSearchReplace", u"&Search and Replace"_s, Ctrl(Qt::Key_F),
+                    &TMain::SearchAndReplace)));
   add(Changing(
       Item(MenuId::kTools, "MenuRebuild", u"&Rebuild Indexes"_s, none, &TMain::RebuildIndexes)));
-  add(Changing(
-      Item(MenuId::kTools, "MenuPack", u"&Pack Database"_s, none, &TMain::PackDatabase)));
+  add(Changing(Item(MenuId::kTools, "MenuPack", u"&Pack Database"_s, none, &TMain::PackDatabase)));
 
   // Help
-  add(With(With(Item(MenuId::kHelp, "MenuContents", u"&Contents"_s, Ctrl(Qt::Key_H),
-                     &TMain::DoHelp),
-                LetteredButton{"HelpButton", u"He&lp"_s, {320, 8}}),
-           SpeedButton{"HelpSpeed", u"Help"_s, 396, "help-contents", "help"}));
-  add(Item(MenuId::kHelp, "MenuTips", u"&Review \"Tips of the Day\""_s, none,
-           &TMain::ReviewTips));
+  add(With(
+      With(Item(MenuId::kHelp, "MenuContents", u"&Contents"_s, Ctrl(Qt::Key_H), &TMain::DoHelp),
+           LetteredButton{"HelpButton", u"He&lp"_s, {320, 8}}),
+      SpeedButton{"HelpSpeed", u"Help"_s, 396, "help-contents", "help"}));
+  add(Item(MenuId::kHelp, "MenuTips", u"&Review \"Tips of the Day\""_s, none, &TMain::ReviewTips));
   return rows;
 }
 

@@ -101,7 +101,10 @@ TMain::TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWi
   ui::MenuKeys::GiveMenuKeysPriority(*this);
 
   DisableEndSearch();
-  ReadGlobalSettings();
+  ReadGlobalSettings(QDir::currentPath());
+  const store::MiscSettings& misc = settings().misc;
+  move(misc.main_window_left, misc.main_window_top);
+  resize(misc.main_window_width, misc.main_window_height);
   ApplyDisplayFormats();
   set_intl(store::IntlValues::FromLocale(QLocale::system()));
   ViewerGrid->collection()->SetNumberDisplay(CurrentNumberDisplay());
@@ -766,38 +769,6 @@ void TMain::SetMenuLastFiles() {
 
 void TMain::SetCaption(const QString& caption) { setWindowTitle(caption); }
 
-void TMain::SaveDatabaseSettings() {
-  if (settings_file_path().isEmpty()) return;
-  settings().database.sort = sort_levels();
-  // Write failures are not reported: the settings stay in memory for this run.
-  settings().WriteDatabase(store::FindCompanion(settings_file_path()));
-}
-
-void TMain::ReadDatabaseSettings() {
-  // A database without its own file takes the global file's sections of the same names.
-  settings().ReadDatabase(store::FindCompanion(settings_file_path()), store::GlobalSettingsPath());
-  set_sort_levels(settings().database.sort);
-}
-
-void TMain::ReadDefaultDatabaseSettings() {
-  settings().ReadDatabase(QString(), store::GlobalSettingsPath());
-  set_sort_levels(settings().database.sort);
-}
-
-// ---- Global settings
-
-void TMain::ReadGlobalSettings() {
-  settings().ReadGlobal(store::ProfileFile(store::GlobalSettingsPath()), QDir::currentPath());
-  const store::MiscSettings& misc = settings().misc;
-  move(misc.main_window_left, misc.main_window_top);
-  resize(misc.main_window_width, misc.main_window_height);
-  set_current_database_path(misc.last_database);
-  for (int slot = 1; slot <= store::LastFiles::kSlots; ++slot) {
-    last_files().set_slot(slot, misc.last_files[static_cast<size_t>(slot - 1)]);
-  }
-  set_sort_levels(settings().database.sort);
-}
-
 void TMain::WriteGlobalSettings() {
   store::MiscSettings& misc = settings().misc;
   const QRect frame = frameGeometry();
@@ -805,12 +776,7 @@ void TMain::WriteGlobalSettings() {
   misc.main_window_top = frame.y();
   misc.main_window_width = width();
   misc.main_window_height = height();
-  misc.last_database = current_database_path();
-  for (int slot = 1; slot <= store::LastFiles::kSlots; ++slot) {
-    misc.last_files[static_cast<size_t>(slot - 1)] = last_files().slot(slot);
-  }
-  store::ProfileFile file(store::GlobalSettingsPath());
-  settings().WriteGlobal(file);
+  Workspace::WriteGlobalSettings();
 }
 
 void TMain::TableOpened() {

@@ -115,9 +115,7 @@ class TMain : public QMainWindow, public store::Workspace {
   void DoFileSpecific() override;
   void SetMenuLastFiles() override;
   void SetCaption(const QString& caption) override;
-  void SaveDatabaseSettings() override;
-  void ReadDatabaseSettings() override;
-  void ReadDefaultDatabaseSettings() override;
+  // The window's placement into the settings, then the global settings file.
   void WriteGlobalSettings() override;
   void ShowHelp(const QString& keyword) override;
   void SavePickLists() override;
@@ -168,9 +166,6 @@ class TMain : public QMainWindow, public store::Workspace {
   void ShowStartupTip();
   void ShowGridError(const QString& text);
 
-  // Start-up: the global settings into memory, the window placed by them, the last database
-  // and files taken over.
-  void ReadGlobalSettings();
   // The date format in force and the ticks of the Date, Currency and Numeric menus, from the
   // settings.
   void ApplyDisplayFormats();

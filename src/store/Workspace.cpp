@@ -2,6 +2,7 @@
 
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
+#include "store/ProfileFile.h"
 
 namespace store {
 
@@ -53,6 +54,42 @@ void Workspace::DoEndSearch() {
   OpenTable();
   SetViewerOptions();
   DisplayCount();
+}
+
+void Workspace::ReadGlobalSettings(const QString& startup_dir) {
+  settings_.ReadGlobal(ProfileFile(GlobalSettingsPath()), startup_dir);
+  const MiscSettings& misc = settings_.misc;
+  current_database_path_ = misc.last_database;
+  for (int slot = 1; slot <= LastFiles::kSlots; ++slot) {
+    last_files_.set_slot(slot, misc.last_files[static_cast<size_t>(slot - 1)]);
+  }
+  sort_levels_ = settings_.database.sort;
+}
+
+void Workspace::WriteGlobalSettings() {
+  MiscSettings& misc = settings_.misc;
+  misc.last_database = current_database_path_;
+  for (int slot = 1; slot <= LastFiles::kSlots; ++slot) {
+    misc.last_files[static_cast<size_t>(slot - 1)] = last_files_.slot(slot);
+  }
+  ProfileFile file(GlobalSettingsPath());
+  settings_.WriteGlobal(file);
+}
+
+void Workspace::SaveDatabaseSettings() {
+  if (settings_file_path_.isEmpty()) return;
+  settings_.database.sort = sort_levels_;
+  settings_.WriteDatabase(FindCompanion(settings_file_path_));
+}
+
+void Workspace::ReadDatabaseSettings() {
+  settings_.ReadDatabase(FindCompanion(settings_file_path_), GlobalSettingsPath());
+  sort_levels_ = settings_.database.sort;
+}
+
+void Workspace::ReadDefaultDatabaseSettings() {
+  settings_.ReadDatabase(QString(), GlobalSettingsPath());
+  sort_levels_ = settings_.database.sort;
 }
 
 }  // namespace store

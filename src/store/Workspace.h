@@ -85,6 +85,23 @@ class Workspace {
   // Closes MyTable (an edit in progress is cancelled). Nothing happens when it is closed.
   void CloseTable();
 
+  // ---- The settings files.
+  //
+  // Start-up: the global settings file into settings(), the last database and the last
+  // files taken over from it. `startup_dir` is the default of the import and export folders.
+  void ReadGlobalSettings(const QString& startup_dir);
+  // The current database and the last files into the settings, then the global settings file
+  // written (with the saved record defaults). The main window adds its placement first.
+  virtual void WriteGlobalSettings();
+  // Writes the current settings, sort levels included, to settings_file_path(). A failed
+  // write is not reported: the settings stay in memory for the run.
+  virtual void SaveDatabaseSettings();
+  // Reads settings_file_path() into the current settings, sort levels included; a database
+  // without its own file takes the global file's sections of the same names.
+  virtual void ReadDatabaseSettings();
+  // The database-level settings from the global settings file, for a new database.
+  virtual void ReadDefaultDatabaseSettings();
+
   // ---- Search. While the search-on flag is set, MyTable shows only the records the search
   // filter accepts.
   bool search_on() const { return search_on_; }
@@ -110,19 +127,6 @@ class Workspace {
   virtual void SetCaption(const QString& caption) = 0;
   // Opens the help window at the page of `keyword` ("Input Window", "Search Window", ...).
   virtual void ShowHelp(const QString& keyword) = 0;
-  // The window's placement, the current database and the last files into the settings, then
-  // the global settings file written (with the saved record defaults).
-  virtual void WriteGlobalSettings() = 0;
-
-  // ---- Companion files of the database being left or entered: its settings file and its
-  // pick lists.
-  //
-  // Writes the current settings to settings_file_path().
-  virtual void SaveDatabaseSettings() = 0;
-  // Reads settings_file_path() into the current settings, sort levels included.
-  virtual void ReadDatabaseSettings() = 0;
-  // The database-level settings from the global settings file, for a new database.
-  virtual void ReadDefaultDatabaseSettings() = 0;
   // The Country, Topic and Condition lists of database_base_path().
   virtual void SavePickLists() = 0;
   virtual void LoadPickLists() = 0;

@@ -321,8 +321,10 @@ TEST_F(MainWindowTest, EveryCommandKeyRunsItsCommandWhateverHasTheFocus) {
   };
   // Field 0: the grid itself with no editor open.
   const std::pair<const char*, int> places[] = {
-      {"the grid", 0},           {"the line editor", 8 /* Description */},
-      {"the drop-down", 1},      {"the date editor", 10 /* PurchDate */},
+      {"the grid", 0},
+      {"the line editor", 8 /* Description */},
+      {"the drop-down", 1},
+      {"the date editor", 10 /* PurchDate */},
       {"the money editor", 12 /* MarketValue */},
   };
   for (const auto& [place, field] : places) {
@@ -333,7 +335,9 @@ TEST_F(MainWindowTest, EveryCommandKeyRunsItsCommandWhateverHasTheFocus) {
     QApplication::processEvents();
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr) << place;
-    if (field != 0) ASSERT_NE(focus, grid) << place;
+    if (field != 0) {
+      ASSERT_NE(focus, grid) << place;
+    }
     const QString text = cell.data(Qt::EditRole).toString();
     for (auto& [action, count] : runs) {
       const QKeyCombination keys = action->shortcut()[0];
@@ -355,8 +359,10 @@ TEST_F(MainWindowTest, EveryCommandKeyRunsItsCommandWhateverHasTheFocus) {
 // ---- Browse mode
 
 TEST_F(MainWindowTest, BrowseModeDisablesEveryCommandThatChangesData) {
+  // Packing and rebuilding rewrite the files, so they are off too.
   const char* disabled_items[] = {"MenuAdd",     "MenuCopy",   "MenuDelete", "MenuBackup",
-                                  "MenuRestore", "MenuViewer", "MenuImport", "MenuSearchReplace"};
+                                  "MenuRestore", "MenuViewer", "MenuImport", "MenuSearchReplace",
+                                  "MenuRebuild", "MenuPack"};
   const char* disabled_speed[] = {"AddSpeed", "CopySpeed", "ImportSpeed", "DeleteSpeed",
                                   "ViewerSpeed"};
   const char* disabled_lettered[] = {"AddButton", "CopyButton", "DeleteButton", "ViewerButton"};

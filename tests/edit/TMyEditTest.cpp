@@ -241,10 +241,8 @@ TEST_F(TMyEditTest, EveryMenuKeyRunsItsCommandWhateverControlHasTheFocus) {
   }
   ASSERT_GE(runs.size(), 17u);
   const std::pair<const char*, QWidget*> controls[] = {
-      {"an entry field", Edit("Description")},
-      {"a combo box", Find<QComboBox>("Country")},
-      {"the date mask", Edit("PurchDate")},
-      {"a number field", Edit("MarketValue")},
+      {"an entry field", Edit("Description")},    {"a combo box", Find<QComboBox>("Country")},
+      {"the date mask", Edit("PurchDate")},       {"a number field", Edit("MarketValue")},
       {"a check box", Find<QCheckBox>("Wanted")},
   };
   for (const auto& [kind, control] : controls) {
@@ -292,12 +290,12 @@ TEST_F(TMyEditTest, EscapeAndEnterInAnOpenMenuOrListBelongToIt) {
   QObject::connect(clear, &QAction::triggered, &window, [&cleared] { cleared = true; });
   auto* file = Find<QMenuBar>("EditMenuBar")->actions().front()->menu();
   file->popup(window.mapToGlobal(QPoint(0, 0)));
-  QTest::qWaitForWindowExposed(file);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
   QTest::keyClick(file, Qt::Key_Escape);
   EXPECT_FALSE(file->isVisible());
   EXPECT_TRUE(window.isVisible());
   file->popup(window.mapToGlobal(QPoint(0, 0)));
-  QTest::qWaitForWindowExposed(file);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
   file->setActiveAction(clear);
   QTest::keyClick(file, Qt::Key_Return);
   EXPECT_TRUE(cleared);
