@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -376,7 +377,10 @@ void TMain::PlaceControls() {
   CountLabel->setGeometry(12, p.count_top, 70, CountLabel->sizeHint().height());
   Count2Label->setGeometry(12, p.count2_top, 70, Count2Label->sizeHint().height());
   ViewerBevel->setGeometry(3, p.bevel_top, cw - 6, ch - p.bevel_less);
-  const QSize title = ViewerLabel->sizeHint();
+  // An italic font's last letter leans past the advance the label measures itself by.
+  const QFontMetrics title_metrics(ViewerLabel->font());
+  const QSize title(ViewerLabel->sizeHint().width() + title_metrics.averageCharWidth(),
+                    ViewerLabel->sizeHint().height());
   ViewerLabel->setGeometry((cw - title.width()) / 2, p.title_top, title.width(), title.height());
   ViewerGrid->setGeometry(7, p.grid_top, cw - 14, ch - p.grid_less);
 }
@@ -672,6 +676,8 @@ void TMain::ChooseFont(FontKind kind) {
 void TMain::ApplyUserFonts() {
   const store::DatabaseSettings& database = settings().database;
   ui::ApplyFonts(*ClientArea, database.label_font, database.edit_font, database.button_font);
+  // The headings and the count take the room their new font needs.
+  PlaceControls();
 }
 
 void TMain::ApplyMainColors() {

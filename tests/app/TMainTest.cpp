@@ -920,6 +920,18 @@ TEST_F(MainWindowTest, AChosenLabelFontIsStoredByTypefaceAndStyleOnly) {
   MakeCollection(Master(), {"Peru"});
   Start();
   store::GridFont chosen;
+  // The viewer's heading is wide enough for its whole text in each new font, lean included.
+  for (const QString& name : {u"Arial"_s, u"Times New Roman"_s}) {
+    chosen.name = name;
+    chosen.bold = chosen.italic = true;
+    dialogs_.QueueFont(chosen);
+    Item("MenuLabelFont")->trigger();
+    const auto* heading = Find<QLabel>("ViewerLabel");
+    EXPECT_TRUE(heading->font().italic()) << name.toStdString();
+    EXPECT_GE(heading->width(),
+              QFontMetrics(heading->font()).boundingRect(heading->text()).right() + 1)
+        << name.toStdString();
+  }
   chosen.name = u"Times New Roman"_s;
   chosen.size = 14;
   chosen.bold = true;
