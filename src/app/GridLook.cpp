@@ -109,9 +109,17 @@ QWidget* CoinGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
       editor = box;
       break;
     }
-    case EditorKind::kLine:
+    case EditorKind::kLine: {
       editor = QStyledItemDelegate::createEditor(parent, option, index);
+      // Text beyond a text field's width would be cut when stored; numbers and dates are
+      // checked as a whole when the edit is stored.
+      auto* line = qobject_cast<QLineEdit*>(editor);
+      if (line != nullptr && field >= 1 && field <= store::kFieldCount &&
+          store::FieldByNumber(field).kind == store::FieldKind::kText) {
+        line->setMaxLength(store::FieldByNumber(field).width);
+      }
       break;
+    }
   }
   if (editor != nullptr) editor->setFont(editor_font_);
   return editor;
