@@ -23,6 +23,13 @@ namespace {
 
 constexpr int kDefaultColumnWidth = 15;
 
+// Approx Year and Wanted hold "Yes" or "No" and show as check boxes.
+bool IsCheckField(int field) { return field == edit::kApproxField || field == edit::kWantedField; }
+
+bool IsYes(const QString& cell) {
+  return cell.trimmed().compare(u"Yes"_s, Qt::CaseInsensitive) == 0;
+}
+
 // What the text of a cell editor puts into its field, once it is known to be storable.
 struct FieldWrite {
   enum class Kind { kBlank, kDate, kNumber, kText };
@@ -264,16 +271,22 @@ int CollectionModel::columnCount(const QModelIndex& parent) const {
 QVariant CollectionModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.column() >= columnCount()) return {};
   const int field = columns_[static_cast<size_t>(index.column())].field;
+  if (field < 1 || field > store::kFieldCount) return {};
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: {  // editors start from what the cell shows
+    case Qt::EditRole:  // editors start from what the cell shows
+    case Qt::CheckStateRole: {
+      const bool check = IsCheckField(field);
+      // A check field shows its box alone: "Yes" or "No" beside it would only crowd the cell.
+      if (role == Qt::CheckStateRole ? !check : check && role == Qt::DisplayRole) return {};
       const CachedRow* row = Row(index.row());
-      if (row == nullptr || field < 1 || field > store::kFieldCount) return {};
-      return row->cells[static_cast<size_t>(field - 1)];
+      if (row == nullptr) return {};
+      const QString& cell = row->cells[static_cast<size_t>(field - 1)];
+      if (role != Qt::CheckStateRole) return cell;
+      return static_cast<int>(IsYes(cell) ? Qt::Checked : Qt::Unchecked);
     }
     case Qt::TextAlignmentRole: {
-      const bool number =
-          field >= 1 && field <= store::kFieldCount && store::FieldByNumber(field).type == 'N';
+      const bool number = store::FieldByNumber(field).type == 'N';
       return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
     default:
@@ -293,8 +306,14 @@ QVariant CollectionModel::headerData(int section, Qt::Orientation orientation, i
 
 Qt::ItemFlags CollectionModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags result = QAbstractTableModel::flags(index);
-  if (editable_ && index.isValid() && table_ != nullptr) result |= Qt::ItemIsEditable;
-  return result;
+  if (!editable_ || !index.isValid() || index.column() >= columnCount() || table_ == nullptr) {
+    return result;
+  }
+  // A check box is changed by a click or Space, never typed in.
+  if (IsCheckField(columns_[static_cast<size_t>(index.column())].field)) {
+    return result | Qt::ItemIsUserCheckable;
+  }
+  return result | Qt::ItemIsEditable;
 }
 
 bool CollectionModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -305,12 +324,18 @@ bool CollectionModel::setData(const QModelIndex& index, const QVariant& value, i
   const int field = column.field;
   const uint32_t recno = RecnoAt(index.row());
   if (field < 1 || field > store::kFieldCount || recno == 0) return false;
-  if (role != Qt::EditRole) return false;
-  const QString text = value.toString();
-  // An editor left as it opened writes nothing: what the cell shows may hold less than the
-  // record (a two-digit year, money with fewer decimals), and reading it back would change
-  // the record the user did not touch.
-  if (text == data(index, Qt::EditRole).toString()) return true;
+  QString text;
+  if (role == Qt::CheckStateRole && IsCheckField(field)) {
+    text = value.toInt() == Qt::Checked ? u"Yes"_s : u"No"_s;
+  } else if (role == Qt::EditRole) {
+    text = value.toString();
+    // An editor left as it opened writes nothing: what the cell shows may hold less than the
+    // record (a two-digit year, money with fewer decimals), and reading it back would change
+    // the record the user did not touch.
+    if (text == data(index, Qt::EditRole).toString()) return true;
+  } else {
+    return false;
+  }
   const store::FieldInfo& info = store::FieldByNumber(field);
   try {
     const int field_index = table_->FieldIndex(info.name);

@@ -86,7 +86,8 @@ class CollectionModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   // An edit in the grid: the text is read as the cell shows it (dates in the program-wide
   // format, numbers and money by their format settings) and the record goes through Edit, the
-  // field's setter and Post of the table. A text equal to the cell's changes nothing.
+  // field's setter and Post of the table. The check boxes of Approx Year and Wanted take
+  // Qt::CheckStateRole and store "Yes" or "No". A text equal to the cell's changes nothing.
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
   // Whether cells may be typed in (the Field Editing grid option).

@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/CoinGrid.h"
@@ -27,6 +30,8 @@ constexpr int kMarketValue = 7;
 constexpr int kDescription = 10;
 constexpr int kPurchDate = 11;
 constexpr int kQuantity = 13;
+constexpr int kApprox = 15;
+constexpr int kWanted = 16;
 
 const store::NumberDisplay kUsFormats{1, 1, store::IntlValues{}};
 
@@ -123,6 +128,15 @@ class CoinGridTest : public ::testing::Test {
     QCoreApplication::processEvents();
     return shown;
   }
+  QRect CheckBoxAt(const QModelIndex& cell) const {
+    QStyleOptionViewItem option;
+    option.initFrom(grid_->viewport());
+    option.rect = grid_->visualRect(cell);
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    return grid_->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option,
+                                          grid_.get());
+  }
+
   testing_support::TempDir dir_;
   store::DateDisplay saved_dates_;
   std::unique_ptr<dbase::Table> table_;
@@ -309,6 +323,51 @@ TEST_F(CoinGridTest, RefusalsNameTheFieldTitleAndWhatIsWrong) {
   EXPECT_FALSE(message.contains(u"MarketValu"_s)) << message.toStdString();
   other->Cancel();
   EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(CoinGridTest, ApproxYearAndWantedAreCheckBoxesInEveryRow) {
+  AddCoin([](dbase::Table& t) {
+    t.SetText("YearApprox", "Yes");
+    t.SetText("Wanted", "No");
+  });
+  AddCoin([](dbase::Table& t) {
+    t.SetText("YearApprox", "No");
+    t.SetText("Wanted", "Yes");
+  });
+  for (const bool field_editing : {false, true}) {
+    SCOPED_TRACE(field_editing ? "Field Editing on" : "Field Editing off");
+    Rewrite(1, [](dbase::Table& t) { t.SetText("Wanted", "No"); });
+    Rewrite(2, [](dbase::Table& t) { t.SetText("YearApprox", "No"); });
+    ShowGrid(field_editing);
+    for (const auto& [row, field, checked] :
+         {std::tuple{0, kApprox, true}, std::tuple{0, kWanted, false},
+          std::tuple{1, kApprox, false}, std::tuple{1, kWanted, true}}) {
+      const QModelIndex cell = Cell(row, field);
+      EXPECT_EQ(cell.data(Qt::CheckStateRole).toInt(), checked ? Qt::Checked : Qt::Unchecked)
+          << "row " << row << ", field " << field;
+      EXPECT_TRUE(cell.data().toString().isEmpty()) << "the box alone shows the value";
+      EXPECT_FALSE(grid_->model()->flags(cell) & Qt::ItemIsEditable);
+      EXPECT_EQ((grid_->model()->flags(cell) & Qt::ItemIsUserCheckable) != 0, field_editing);
+    }
+
+    // A click on the box.
+    const QModelIndex wanted = Cell(0, kWanted);
+    grid_->scrollTo(wanted);
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, CheckBoxAt(wanted).center());
+    EXPECT_EQ(OnDisk(1)->GetText("Wanted"), field_editing ? "Yes" : "No");
+    EXPECT_EQ(Cell(0, kWanted).data(Qt::CheckStateRole).toInt(),
+              field_editing ? Qt::Checked : Qt::Unchecked);
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, CheckBoxAt(wanted).center());
+    EXPECT_EQ(OnDisk(1)->GetText("Wanted"), "No");
+
+    // Space on the current cell.
+    const QModelIndex approx = Cell(1, kApprox);
+    grid_->setCurrentIndex(approx);
+    grid_->scrollTo(approx);
+    QTest::keyClick(grid_.get(), Qt::Key_Space);
+    EXPECT_EQ(OnDisk(2)->GetText("YearApprox"), field_editing ? "Yes" : "No");
+    EXPECT_EQ(OnDisk(1)->GetText("YearApprox"), "Yes") << "only the current row changes";
+  }
 }
 
 }  // namespace
