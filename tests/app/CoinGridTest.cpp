@@ -325,6 +325,37 @@ TEST_F(CoinGridTest, RefusalsNameTheFieldTitleAndWhatIsWrong) {
   EXPECT_EQ(FileBytes(), before);
 }
 
+TEST_F(CoinGridTest, CommitPendingEditStoresWhatTheOpenEditorHolds) {
+  AddCoin([](dbase::Table& t) {
+    t.SetText("Descriptio", "Peso");
+    t.SetNumber(t.FieldIndex("MarketValu"), 1500);
+  });
+  ShowGrid(true);
+  QSignalSpy failed(grid_.get(), &CoinGrid::Failed);
+  EXPECT_TRUE(grid_->CommitPendingEdit()) << "no editor open";
+
+  ASSERT_NE(TypeInto(0, kDescription, u"Eight reales"_s), nullptr);
+  ASSERT_NE(grid_->indexWidget(Cell(0, kDescription)), nullptr);
+  EXPECT_TRUE(grid_->CommitPendingEdit());
+  EXPECT_EQ(grid_->indexWidget(Cell(0, kDescription)), nullptr) << "the editor is closed";
+  EXPECT_EQ(OnDisk(1)->GetText("Descriptio"), "Eight reales");
+
+  ASSERT_NE(TypeInto(0, kPurchDate, u"7/5/97"_s), nullptr);
+  EXPECT_TRUE(grid_->CommitPendingEdit());
+  EXPECT_EQ(OnDisk(1)->GetDate("PurchDate"), Jdn(1997, 7, 5));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(failed.count(), 0);
+
+  const QByteArray before = FileBytes();
+  ASSERT_NE(TypeInto(0, kMarketValue, u"12 dollars"_s), nullptr);
+  EXPECT_FALSE(grid_->CommitPendingEdit());
+  EXPECT_EQ(grid_->indexWidget(Cell(0, kMarketValue)), nullptr);
+  EXPECT_EQ(FileBytes(), before);
+  ASSERT_TRUE(failed.count() == 1 || failed.wait(1000));
+  EXPECT_EQ(failed.value(0).value(0).toString(),
+            u"Invalid Market Value specified: \"12 dollars\" is not an amount.  Please correct."_s);
+}
+
 TEST_F(CoinGridTest, ApproxYearAndWantedAreCheckBoxesInEveryRow) {
   AddCoin([](dbase::Table& t) {
     t.SetText("YearApprox", "Yes");
