@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPointer>
 
 #include "app/GridLook.h"
 #include "dbase/DatabaseError.h"
@@ -134,6 +135,23 @@ void CoinGrid::FollowCursor() {
       !table->filtered() && table->RecordCount() != static_cast<uint32_t>(model_->rows());
   if (lost || count_changed) model_->Reload();
   ShowCursorRow();
+}
+
+bool CoinGrid::CommitPendingEdit() {
+  if (state() != QAbstractItemView::EditingState) return true;
+  const QModelIndex index = currentIndex();
+  const QPointer<QWidget> editor = indexWidget(index);
+  if (editor == nullptr) return true;
+  bool refused = false;
+  const QMetaObject::Connection watch =
+      connect(model_, &CollectionModel::EditRefused, this, [&refused] { refused = true; });
+  commitData(editor);
+  disconnect(watch);
+  // A refused edit may have fetched the rows again, which closes every editor by itself.
+  if (editor != nullptr && indexWidget(index) == editor) {
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+  return !refused;
 }
 
 void CoinGrid::TableChanged() {

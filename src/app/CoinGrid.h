@@ -42,10 +42,15 @@ class CoinGrid : public QTableView {
   // table (a record added or deleted): after the table told of a change.
   void FollowCursor();
 
+  // Stores what an open cell editor holds, as Enter would, and closes the editor: a command
+  // about to run must not lose a change typed into the grid. False when the change was
+  // refused (Failed tells why); true when it was stored or no editor was open.
+  bool CommitPendingEdit();
+
  signals:
   // A double-click on a row: the record is to be edited.
   void EditRequested();
-  // The table could not be read; the text says why.
+  // The table could not be read, or an edit in a cell was refused; the text says why.
   void Failed(const QString& text);
 
  private:

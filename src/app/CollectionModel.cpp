@@ -2,8 +2,15 @@
 
 #include <QDate>
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
 
 #include "dbase/DatabaseError.h"
+#include "dbase/FieldCodec.h"
+#include "edit/EditRules.h"
+#include "edit/NumberText.h"
 #include "store/CollectionTable.h"
 #include "store/DisplayFormats.h"
 #include "store/Windows1252.h"
@@ -15,6 +22,119 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kDefaultColumnWidth = 15;
+
+// Approx Year and Wanted hold "Yes" or "No" and show as check boxes.
+bool IsCheckField(int field) { return field == edit::kApproxField || field == edit::kWantedField; }
+
+bool IsYes(const QString& cell) {
+  return cell.trimmed().compare(u"Yes"_s, Qt::CaseInsensitive) == 0;
+}
+
+// What the text of a cell editor puts into its field, once it is known to be storable.
+struct FieldWrite {
+  enum class Kind { kBlank, kDate, kNumber, kText };
+  Kind kind = Kind::kBlank;
+  int32_t date = 0;  // Julian day
+  double number = 0;
+  std::string bytes = {};
+};
+
+QString Invalid(const QString& title, const QString& fault) {
+  return u"Invalid "_s + title + u" specified: "_s + fault + u".  Please correct."_s;
+}
+
+QString Quoted(const QString& text) { return u"\""_s + text.trimmed() + u"\""_s; }
+
+// The text typed into the cell of field `info` (stored as `def` in this table, whose width may
+// differ from the usual one in a table made elsewhere), read the way the cell shows it: dates
+// in the program-wide date format, money and numbers by the Currency and Numeric Format
+// settings. Text that does not convert gives the message to show instead.
+std::variant<FieldWrite, QString> ReadCellText(const store::FieldInfo& info,
+                                               const dbase::FieldDef& def, const QString& title,
+                                               const QString& text,
+                                               const store::NumberDisplay& numbers) {
+  using Kind = FieldWrite::Kind;
+  switch (info.kind) {
+    case store::FieldKind::kDate: {
+      if (edit::IsBlankDate(text)) return FieldWrite{};
+      const store::DateDisplay& dates = store::CurrentDateDisplay();
+      const std::optional<QDate> date = dates.Parse(text);
+      if (!date) {
+        const store::DateFormat* format = store::DateFormatByValue(dates.value());
+        const QString form =
+            format != nullptr ? QString::fromUtf16(format->caption) : dates.Pattern();
+        return Invalid(title, Quoted(text) + u" is not a date of the form "_s + form);
+      }
+      return FieldWrite{.kind = Kind::kDate, .date = static_cast<int32_t>(date->toJulianDay())};
+    }
+    case store::FieldKind::kMoney:
+    case store::FieldKind::kWholeNumber: {
+      // A blank number stays blank, as the cell shows it.
+      if (text.trimmed().isEmpty()) return FieldWrite{};
+      std::optional<double> value;
+      if (info.kind == store::FieldKind::kMoney) {
+        value = edit::ReadNumber(text, numbers.currency_format(), numbers.intl());
+        if (!value) return Invalid(title, Quoted(text) + u" is not an amount"_s);
+      } else {
+        const std::optional<qint64> whole =
+            edit::ReadWholeNumber(text, numbers.numeric_format(), numbers.intl());
+        if (!whole) return Invalid(title, Quoted(text) + u" is not a whole number"_s);
+        value = static_cast<double>(*whole);
+      }
+      // The engine's own rule for what its field holds: too many whole digits are refused
+      // here rather than by the write, which would name the file.
+      if (!dbase::FormatNumber(*value, def.width, def.decimals)) {
+        return Invalid(title, Quoted(text) + u" is too large for the field"_s);
+      }
+      return FieldWrite{.kind = Kind::kNumber, .number = *value};
+    }
+    case store::FieldKind::kText:
+      break;
+  }
+  if (std::optional<QString> message = store::UnstorableTextMessage(text, title)) return *message;
+  return FieldWrite{.kind = Kind::kText,
+                    .bytes = store::ToWindows1252(text).value_or(std::string())};
+}
+
+void WriteField(const FieldWrite& write, int field, dbase::Table& table) {
+  switch (write.kind) {
+    case FieldWrite::Kind::kBlank:
+      table.SetBlank(field);
+      break;
+    case FieldWrite::Kind::kDate:
+      table.SetDate(field, write.date);
+      break;
+    case FieldWrite::Kind::kNumber:
+      table.SetNumber(field, write.number);
+      break;
+    case FieldWrite::Kind::kText:
+      table.SetText(field, write.bytes);
+      break;
+  }
+}
+
+// What went wrong, without the file the engine names: the user knows which collection is
+// open, and the full path only crowds out the point. Nor is the field's dBase name of any use
+// to the user.
+QString FaultWithoutFile(const dbase::DatabaseError& error, const dbase::Table& table) {
+  std::string_view fault = error.what();
+  const std::string_view path = table.path();
+  // The table and its index share the folder; the engine names either.
+  const size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos && fault.starts_with(path.substr(0, slash + 1))) {
+    const size_t colon = fault.find(": ", slash + 1);
+    if (colon != std::string_view::npos) fault.remove_prefix(colon + 2);
+  }
+  if (fault.starts_with("field ")) {
+    const size_t colon = fault.find(": ");
+    if (colon != std::string_view::npos) fault.remove_prefix(colon + 2);
+  }
+  return QString::fromUtf8(fault.data(), static_cast<qsizetype>(fault.size()));
+}
+
+QString NotStored(const QString& title, const QString& fault) {
+  return u"The change to "_s + title + u" was not stored: "_s + fault + u"."_s;
+}
 
 }  // namespace
 
@@ -151,16 +271,22 @@ int CollectionModel::columnCount(const QModelIndex& parent) const {
 QVariant CollectionModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.column() >= columnCount()) return {};
   const int field = columns_[static_cast<size_t>(index.column())].field;
+  if (field < 1 || field > store::kFieldCount) return {};
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: {  // editors start from what the record holds
+    case Qt::EditRole:  // editors start from what the cell shows
+    case Qt::CheckStateRole: {
+      const bool check = IsCheckField(field);
+      // A check field shows its box alone: "Yes" or "No" beside it would only crowd the cell.
+      if (role == Qt::CheckStateRole ? !check : check && role == Qt::DisplayRole) return {};
       const CachedRow* row = Row(index.row());
-      if (row == nullptr || field < 1 || field > store::kFieldCount) return {};
-      return row->cells[static_cast<size_t>(field - 1)];
+      if (row == nullptr) return {};
+      const QString& cell = row->cells[static_cast<size_t>(field - 1)];
+      if (role != Qt::CheckStateRole) return cell;
+      return static_cast<int>(IsYes(cell) ? Qt::Checked : Qt::Unchecked);
     }
     case Qt::TextAlignmentRole: {
-      const bool number =
-          field >= 1 && field <= store::kFieldCount && store::FieldByNumber(field).type == 'N';
+      const bool number = store::FieldByNumber(field).type == 'N';
       return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
     default:
@@ -180,41 +306,60 @@ QVariant CollectionModel::headerData(int section, Qt::Orientation orientation, i
 
 Qt::ItemFlags CollectionModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags result = QAbstractTableModel::flags(index);
-  if (editable_ && index.isValid() && table_ != nullptr) result |= Qt::ItemIsEditable;
-  return result;
+  if (!editable_ || !index.isValid() || index.column() >= columnCount() || table_ == nullptr) {
+    return result;
+  }
+  // A check box is changed by a click or Space, never typed in.
+  if (IsCheckField(columns_[static_cast<size_t>(index.column())].field)) {
+    return result | Qt::ItemIsUserCheckable;
+  }
+  return result | Qt::ItemIsEditable;
 }
 
 bool CollectionModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (role != Qt::EditRole || !editable_ || table_ == nullptr || !index.isValid() ||
-      index.column() >= columnCount()) {
+  if (!editable_ || table_ == nullptr || !index.isValid() || index.column() >= columnCount()) {
     return false;
   }
-  const int field = columns_[static_cast<size_t>(index.column())].field;
+  const ViewerColumn& column = columns_[static_cast<size_t>(index.column())];
+  const int field = column.field;
   const uint32_t recno = RecnoAt(index.row());
   if (field < 1 || field > store::kFieldCount || recno == 0) return false;
-  const store::FieldInfo& info = store::FieldByNumber(field);
-  const QString text = value.toString();
-  const std::optional<std::string> bytes = store::ToWindows1252(text);
-  if (!bytes) {
-    emit EditRefused(
-        *store::UnstorableTextMessage(text, columns_[static_cast<size_t>(index.column())].title));
+  QString text;
+  if (role == Qt::CheckStateRole && IsCheckField(field)) {
+    text = value.toInt() == Qt::Checked ? u"Yes"_s : u"No"_s;
+  } else if (role == Qt::EditRole) {
+    text = value.toString();
+    // An editor left as it opened writes nothing: what the cell shows may hold less than the
+    // record (a two-digit year, money with fewer decimals), and reading it back would change
+    // the record the user did not touch.
+    if (text == data(index, Qt::EditRole).toString()) return true;
+  } else {
     return false;
   }
+  const store::FieldInfo& info = store::FieldByNumber(field);
   try {
+    const int field_index = table_->FieldIndex(info.name);
+    const std::variant<FieldWrite, QString> write =
+        ReadCellText(info, table_->field(field_index), column.title, text, number_display_);
+    if (const QString* refusal = std::get_if<QString>(&write)) {
+      emit EditRefused(*refusal);
+      return false;
+    }
     if (table_->recno() != recno && !table_->GotoBookmark(recno)) {
       Reload();
+      emit EditRefused(NotStored(column.title, u"the record is no longer in view"_s));
       return false;
     }
     table_->Edit();
     try {
-      table_->SetText(table_->FieldIndex(info.name), *bytes);
+      WriteField(std::get<FieldWrite>(write), field_index, *table_);
       table_->Post();
     } catch (...) {
       table_->Cancel();
       throw;
     }
   } catch (const dbase::DatabaseError& error) {
-    emit EditRefused(store::ErrorText(error));
+    emit EditRefused(NotStored(column.title, FaultWithoutFile(error, *table_)));
     return false;
   }
   // The row is read again from the file: it shows what the table now holds.

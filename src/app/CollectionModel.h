@@ -84,7 +84,10 @@ class CollectionModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  // An edit in the grid: the record goes through Edit, SetText and Post of the table.
+  // An edit in the grid: the text is read as the cell shows it (dates in the program-wide
+  // format, numbers and money by their format settings) and the record goes through Edit, the
+  // field's setter and Post of the table. The check boxes of Approx Year and Wanted take
+  // Qt::CheckStateRole and store "Yes" or "No". A text equal to the cell's changes nothing.
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
   // Whether cells may be typed in (the Field Editing grid option).
@@ -97,7 +100,7 @@ class CollectionModel : public QAbstractTableModel {
   void TableChanged();
   // A record could not be read; reported once until the next Reload.
   void ReadFailed(const QString& text);
-  // An edit in the grid was not stored; the text says why.
+  // An edit in the grid was not stored; the text names the field by its title and says why.
   void EditRefused(const QString& text);
 
  private:

@@ -1,12 +1,12 @@
 #include "app/GridLook.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 
 #include "app/CollectionModel.h"
+#include "edit/EditRules.h"
 #include "store/FieldTable.h"
 
 namespace app {
@@ -25,20 +25,9 @@ int FieldOf(const QModelIndex& index) {
   return model->columns()[static_cast<size_t>(index.column())].field;
 }
 
-enum class EditorKind { kLine, kDropDown, kCheckBox };
-
-EditorKind KindOf(int field) {
-  switch (field) {
-    case 1:  // Country
-    case 4:  // Condition
-    case 9:  // Topic
-      return EditorKind::kDropDown;
-    case 15:  // Approx Year
-    case 16:  // Wanted
-      return EditorKind::kCheckBox;
-    default:
-      return EditorKind::kLine;
-  }
+bool HasDropDown(int field) {
+  return field == edit::kCountryField || field == edit::kConditionField ||
+         field == edit::kTopicField;
 }
 
 edit::PickList PickListOf(int field) {
@@ -87,43 +76,32 @@ QWidget* CoinGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
                                         const QModelIndex& index) const {
   const int field = FieldOf(index);
   QWidget* editor = nullptr;
-  switch (KindOf(field)) {
-    case EditorKind::kDropDown: {
-      auto* combo = new QComboBox(parent);
-      combo->setObjectName(DropDownName(field));
-      combo->setEditable(true);
-      combo->setMaxCount(10000);
-      combo->lineEdit()->setMaxLength(store::FieldByNumber(field).width);
-      combo->setInsertPolicy(QComboBox::NoInsert);
-      if (lists_ != nullptr) combo->addItems(lists_->items(PickListOf(field)));
-      editor = combo;
-      break;
+  if (HasDropDown(field)) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(DropDownName(field));
+    combo->setEditable(true);
+    combo->setMaxCount(10000);
+    combo->lineEdit()->setMaxLength(store::FieldByNumber(field).width);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    if (lists_ != nullptr) combo->addItems(lists_->items(PickListOf(field)));
+    editor = combo;
+  } else {
+    editor = QStyledItemDelegate::createEditor(parent, option, index);
+    // Text beyond a text field's width would be cut when stored; numbers and dates are
+    // checked as a whole when the edit is stored.
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line != nullptr && field >= 1 && field <= store::kFieldCount &&
+        store::FieldByNumber(field).kind == store::FieldKind::kText) {
+      line->setMaxLength(store::FieldByNumber(field).width);
     }
-    case EditorKind::kCheckBox: {
-      auto* box = new QCheckBox(parent);
-      box->setObjectName(field == 15 ? u"YearApproxCheck"_s : u"WantedCheck"_s);
-      box->setAutoFillBackground(true);
-      // A click is the whole edit: it reaches the table at once.
-      connect(box, &QCheckBox::toggled, this,
-              [this, box] { emit const_cast<CoinGridDelegate*>(this)->commitData(box); });
-      editor = box;
-      break;
-    }
-    case EditorKind::kLine:
-      editor = QStyledItemDelegate::createEditor(parent, option, index);
-      break;
   }
   if (editor != nullptr) editor->setFont(editor_font_);
   return editor;
 }
 
 void CoinGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-  const QString text = index.data(Qt::EditRole).toString();
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-    combo->setEditText(text);
-  } else if (auto* box = qobject_cast<QCheckBox*>(editor)) {
-    const QSignalBlocker quiet(box);
-    box->setChecked(text.trimmed().compare(u"Yes"_s, Qt::CaseInsensitive) == 0);
+    combo->setEditText(index.data(Qt::EditRole).toString());
   } else {
     QStyledItemDelegate::setEditorData(editor, index);
   }
@@ -133,8 +111,6 @@ void CoinGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                     const QModelIndex& index) const {
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     model->setData(index, combo->currentText(), Qt::EditRole);
-  } else if (auto* box = qobject_cast<QCheckBox*>(editor)) {
-    model->setData(index, box->isChecked() ? u"Yes"_s : u"No"_s, Qt::EditRole);
   } else {
     QStyledItemDelegate::setModelData(editor, model, index);
   }

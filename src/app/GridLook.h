@@ -9,8 +9,9 @@
 namespace app {
 
 // Cell editors of the grid while Field Editing is on: drop-downs for Country, Topic and
-// Condition (their items are the pick lists), check boxes reading "Yes"/"No" for Approx Year
-// and Wanted, the plain line editor for the rest.
+// Condition (their items are the pick lists), the plain line editor for the rest. Approx Year
+// and Wanted need none: the model gives them check boxes, drawn and toggled here as any
+// checkable cell.
 class CoinGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
 

@@ -93,6 +93,11 @@ class NumberDisplay {
   // Two places in the U.S. setting, the system's money decimals otherwise; no symbol.
   QString Money(int width, double value) const;
 
+  // What the texts above are read back by (edit::ReadNumber and its kin).
+  int numeric_format() const { return numeric_format_; }
+  int currency_format() const { return currency_format_; }
+  const IntlValues& intl() const { return intl_; }
+
  private:
   static QString Grouped(int width, int decimals, double value, QChar decimal, QChar group);
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -80,32 +79,14 @@ TEST_F(GridOptionsTest, FieldEditingDecidesWhetherCellsAreEditable) {
     CoinGrid& grid = Start(false);
     const QModelIndex cell = grid.model()->index(0, ColumnOf(grid, 1));
     EXPECT_EQ((grid.model()->flags(cell) & Qt::ItemIsEditable) != 0, on);
+    const QModelIndex wanted = grid.model()->index(0, ColumnOf(grid, 16));
+    EXPECT_EQ((grid.model()->flags(wanted) & Qt::ItemIsUserCheckable) != 0, on);
     EXPECT_EQ(grid.editTriggers() == QAbstractItemView::NoEditTriggers, !on);
     EXPECT_EQ(grid.selectionBehavior(),
               on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
     // Widths come from the viewer configuration only.
     EXPECT_EQ(grid.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     window_.reset();
-  }
-}
-
-TEST_F(GridOptionsTest, TheWantedCheckBoxStartsFromTheRecordAndStoresYesOrNo) {
-  MakeCollection();
-  SetFieldEditing(true);
-  CoinGrid& grid = Start(false);
-  const int column = ColumnOf(grid, 16);
-  ASSERT_GE(column, 0);
-  const QModelIndex cell = grid.model()->index(0, column);
-  for (const auto& [checked, stored] : {std::pair{true, "Yes"}, std::pair{false, "No"}}) {
-    grid.setCurrentIndex(cell);
-    grid.edit(cell);
-    auto* box = grid.findChild<QCheckBox*>(u"WantedCheck"_s);
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->isChecked(), !checked) << "the editor starts from the record";
-    box->setChecked(checked);
-    EXPECT_EQ(window_->MyTable()->GetText("Wanted"), stored);
-    EXPECT_EQ(grid.model()->index(0, column).data().toString().trimmed(),
-              QString::fromLatin1(stored));
   }
 }
 
@@ -130,6 +111,8 @@ TEST_F(GridOptionsTest, BrowseModeKeepsTheGridReadOnlyAndTheUsersChoice) {
   CoinGrid& grid = Start(true);
   const QModelIndex cell = grid.model()->index(0, ColumnOf(grid, 1));
   EXPECT_FALSE(grid.model()->flags(cell) & Qt::ItemIsEditable);
+  EXPECT_FALSE(grid.model()->flags(grid.model()->index(0, ColumnOf(grid, 16))) &
+               Qt::ItemIsUserCheckable);
   EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
   window_->close();
   EXPECT_EQ(
