@@ -152,6 +152,9 @@ bool TMain::Start() {
 
 template <typename Worker>
 void TMain::RunCommand(Worker worker) {
+  // A change typed into a grid cell is stored before the command moves the cursor or opens a
+  // window over it; a change the table refuses stops the command, and its message tells why.
+  if (!ViewerGrid->CommitPendingEdit()) return;
   try {
     std::invoke(worker, *this);
   } catch (...) {
@@ -816,6 +819,11 @@ void TMain::showEvent(QShowEvent* event) {
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
+  // The close box, like Exit, first stores what a cell editor holds.
+  if (!ViewerGrid->CommitPendingEdit()) {
+    event->ignore();
+    return;
+  }
   if (search_on()) DisableEndSearch();
   // Global first, then the database's own file.
   WriteGlobalSettings();

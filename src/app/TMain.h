@@ -135,9 +135,10 @@ class TMain : public QMainWindow, public store::Workspace {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Runs `worker` (a member function or a callable taking TMain&): an error it does not
-  // handle itself reaches the default error display, and the viewer is brought up to date
-  // afterwards either way.
+  // Runs `worker` (a member function or a callable taking TMain&) once a change typed into a
+  // grid cell is stored (when the table refuses the change, the worker does not run): an
+  // error it does not handle itself reaches the default error display, and the viewer is
+  // brought up to date afterwards either way.
   template <typename Worker>
   void RunCommand(Worker worker);
   // Fetches the viewer's rows again and places the navigator.

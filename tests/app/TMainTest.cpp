@@ -322,10 +322,10 @@ TEST_F(MainWindowTest, EveryCommandKeyRunsItsCommandWhateverHasTheFocus) {
   // Field 0: the grid itself with no editor open.
   const std::pair<const char*, int> places[] = {
       {"the grid", 0},
-      {"the line editor", 8 /* Description */},
+      {"the line editor", 10 /* Description */},
       {"the drop-down", 1},
-      {"the date editor", 10 /* PurchDate */},
-      {"the money editor", 12 /* MarketValue */},
+      {"the date editor", 11 /* PurchDate */},
+      {"the money editor", 6 /* PurchasePr */},
   };
   for (const auto& [place, field] : places) {
     const QModelIndex cell = grid->model()->index(0, std::max(0, column_of(field)));
@@ -354,6 +354,70 @@ TEST_F(MainWindowTest, EveryCommandKeyRunsItsCommandWhateverHasTheFocus) {
   }
   EXPECT_FALSE(Item("MenuEndSearch")->isEnabled());
   EXPECT_EQ(Table().GetText("Country"), "Peru");
+}
+
+// A change typed into a cell is stored before a command moves the cursor or opens a window;
+// one the table refuses stops the command with its message, and nothing is lost silently.
+TEST_F(MainWindowTest, ACellEditPendingWhenACommandRunsIsStoredOrRefusedNeverLost) {
+  MakeCoins(Master(), {{"Peru", "", 0, ""}, {"Chile", "", 0, ""}});
+  TMain& window = Start();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.settings().database.grid_field_editing = true;
+  window.SetViewerOptions();
+  auto* grid = Find<CoinGrid>("ViewerGrid");
+  const auto column_of = [grid](int field) {
+    const std::vector<ViewerColumn>& columns = grid->collection()->columns();
+    for (size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].field == field) return static_cast<int>(c);
+    }
+    return -1;
+  };
+  // Types `text` into the cell of `field` in the first row, leaving its editor open.
+  const auto type_into = [&](int field, const QString& text) {
+    const QModelIndex cell = grid->model()->index(0, column_of(field));
+    grid->setCurrentIndex(cell);
+    grid->setFocus();
+    grid->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(text);
+  };
+  const auto description_of = [this](uint32_t recno) {
+    EXPECT_TRUE(Table().GotoBookmark(recno));
+    return Table().GetText("Descriptio");
+  };
+
+  // Help opens over the grid: the change is stored first and the cursor stays on its record.
+  type_into(10, u"Condor"_s);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(Table().recno(), 1u);
+  EXPECT_EQ(description_of(1), "Condor");
+  if (QWidget* help = window.findChild<THelpViewer*>()) help->close();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+  // The navigator moves on: stored on the record it was typed for.
+  Table().GotoBookmark(1);
+  grid->Refresh();
+  type_into(10, u"Llama"_s);
+  Find<QToolButton>("NavNext")->click();
+  Settle();
+  EXPECT_EQ(Table().recno(), 2u);
+  EXPECT_EQ(description_of(1), "Llama");
+
+  // A price the table cannot take: the edit window does not open, the user is told why.
+  Table().GotoBookmark(1);
+  grid->Refresh();
+  type_into(7, u"abc"_s);
+  Item("MenuEdit")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !dialogs_.shown().empty(); }));
+  EXPECT_FALSE(window.findChild<edit::TMyEdit*>()->isVisible());
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_EQ(dialogs_.shown()[0].caption, u"Error"_s);
+  EXPECT_TRUE(dialogs_.shown()[0].text.contains(u"Market Value"_s))
+      << dialogs_.shown()[0].text.toStdString();
 }
 
 // ---- Browse mode
