@@ -176,17 +176,18 @@ std::optional<store::GridFont> QtDialogs::ChooseFont(const store::GridFont& font
   return result;
 }
 
-std::optional<QString> QtDialogs::OpenFileName(const QString& title, const QString& filter,
-                                               const QString& default_ext) {
-  QFileDialog dialog(DialogParent(), title);
+std::optional<QString> QtDialogs::OpenFileName(const QString& title, const QString& folder,
+                                               const QString& filter, const QString& default_ext) {
+  QFileDialog dialog(DialogParent(), title, folder);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   return RunFileDialog(dialog, filter, default_ext, wait_depth_ > 0);
 }
 
-std::optional<QString> QtDialogs::SaveFileName(const QString& title, const QString& filter,
-                                               const QString& default_ext, bool prompt_overwrite) {
-  QFileDialog dialog(DialogParent(), title);
+std::optional<QString> QtDialogs::SaveFileName(const QString& title, const QString& folder,
+                                               const QString& filter, const QString& default_ext,
+                                               bool prompt_overwrite) {
+  QFileDialog dialog(DialogParent(), title, folder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !prompt_overwrite);

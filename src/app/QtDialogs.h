@@ -22,10 +22,11 @@ class QtDialogs : public store::Dialogs {
   void ShowMessage(const QString& caption, const QString& text, store::MessageIcon icon) override;
   bool Ask(const QString& caption, const QString& text) override;
   store::Answer AskYesNoCancel(const QString& caption, const QString& text) override;
-  std::optional<QString> OpenFileName(const QString& title, const QString& filter,
-                                      const QString& default_ext) override;
-  std::optional<QString> SaveFileName(const QString& title, const QString& filter,
-                                      const QString& default_ext, bool prompt_overwrite) override;
+  std::optional<QString> OpenFileName(const QString& title, const QString& folder,
+                                      const QString& filter, const QString& default_ext) override;
+  std::optional<QString> SaveFileName(const QString& title, const QString& folder,
+                                      const QString& filter, const QString& default_ext,
+                                      bool prompt_overwrite) override;
   std::optional<store::PrintChoice> ChoosePrinter() override;
   std::optional<int> ChooseColor(int bbggrr) override;
   std::optional<store::GridFont> ChooseFont(const store::GridFont& font) override;
