@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -101,6 +102,17 @@ QString CaseInsensitiveFilter(const QString& filter) {
   return out;
 }
 
+QFont FontDialogPreset(const store::GridFont& font) {
+  QFont preset = ui::FontFromSetting(font);
+  preset.setFamily(QFontInfo(preset).family());
+  return preset;
+}
+
+QString StoredTypeface(const QString& stored, const QString& chosen_family) {
+  if (chosen_family == QFontInfo(QFont(stored)).family()) return stored;
+  return chosen_family;
+}
+
 QtDialogs::~QtDialogs() {
   while (wait_depth_ > 0) EndWait();
 }
@@ -164,10 +176,10 @@ std::optional<int> QtDialogs::ChooseColor(int bbggrr) {
 std::optional<store::GridFont> QtDialogs::ChooseFont(const store::GridFont& font) {
   NormalCursor normal(wait_depth_ > 0);
   bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, ui::FontFromSetting(font), DialogParent());
+  const QFont chosen = QFontDialog::getFont(&ok, FontDialogPreset(font), DialogParent());
   if (!ok) return std::nullopt;
   store::GridFont result = font;
-  result.name = chosen.family();
+  result.name = StoredTypeface(font.name, chosen.family());
   result.size = chosen.pointSize() > 0 ? chosen.pointSize() : font.size;
   result.bold = chosen.bold();
   result.italic = chosen.italic();
