@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "ui/SettingLook.h"
+#include "ui/WindowLook.h"
 
 namespace app {
 
@@ -57,6 +58,13 @@ class NormalCursor {
  private:
   bool active_;
 };
+
+// A box is a window of one size like the program's own, shown under the normal cursor.
+int RunBox(QMessageBox& box, bool waiting) {
+  ui::SetDialogFrame(box);
+  NormalCursor normal(waiting);
+  return box.exec();
+}
 
 // "*.DBF" -> "*.[dD][bB][fF]"; other characters of the pattern stay as they are.
 QString CaseInsensitivePattern(QStringView pattern) {
@@ -119,8 +127,7 @@ QtDialogs::~QtDialogs() {
 
 void QtDialogs::ShowMessage(const QString& caption, const QString& text, store::MessageIcon icon) {
   QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok, DialogParent());
-  NormalCursor normal(wait_depth_ > 0);
-  box.exec();
+  RunBox(box, wait_depth_ > 0);
 }
 
 bool QtDialogs::Ask(const QString& caption, const QString& text) {
@@ -129,8 +136,7 @@ bool QtDialogs::Ask(const QString& caption, const QString& text) {
                   DialogParent());
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
-  NormalCursor normal(wait_depth_ > 0);
-  return box.exec() == QMessageBox::Yes;
+  return RunBox(box, wait_depth_ > 0) == QMessageBox::Yes;
 }
 
 store::Answer QtDialogs::AskYesNoCancel(const QString& caption, const QString& text) {
@@ -139,8 +145,7 @@ store::Answer QtDialogs::AskYesNoCancel(const QString& caption, const QString& t
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, DialogParent());
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::Cancel);
-  NormalCursor normal(wait_depth_ > 0);
-  switch (box.exec()) {
+  switch (RunBox(box, wait_depth_ > 0)) {
     case QMessageBox::Yes:
       return store::Answer::kYes;
     case QMessageBox::No:

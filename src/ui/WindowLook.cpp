@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVariant>
+#include <QWindow>
 
 #include "store/Workspace.h"
 #include "ui/SettingLook.h"
@@ -143,6 +144,18 @@ bool IsHeading(const QWidget& widget) { return widget.property(kHeadingProperty)
 
 void MarkHeading(QWidget& label) { label.setProperty(kHeadingProperty, true); }
 
+void SetDialogFrame(QWidget& window) {
+  if (window.windowFlags() == kDialogFrame) return;
+  if (QWindow* handle = window.windowHandle()) {
+    // setWindowFlags would make the window anew, hiding it in the middle of its showing; the
+    // window system takes new hints on the window there is.
+    window.overrideWindowFlags(kDialogFrame);
+    handle->setFlags(kDialogFrame);
+  } else {
+    window.setWindowFlags(kDialogFrame);
+  }
+}
+
 void ApplyFonts(QWidget& window, const store::PlainFont& label, const store::PlainFont& edit,
                 const store::PlainFont& button) {
   ForEachControl(window, [&](QWidget& control, Kind kind) {
@@ -242,17 +255,11 @@ WindowLook LookOf(const store::Workspace& workspace, std::optional<int> color_gr
 }
 
 void ShowWindow(QWidget& window, const WindowLook& look, store::Dialogs& dialogs) {
+  SetDialogFrame(window);
   ApplyFonts(window, look.label, look.edit, look.button);
   ShowScaled(window, look.scale_factor, dialogs);
   if (look.raise_10 && window.y() > 10) window.move(window.x(), window.y() - 10);
   if (look.colors) ApplyColors(window, *look.colors);
-}
-
-void ShowFixedWindow(QWidget& window, const WindowLook& look, store::Dialogs& dialogs) {
-  window.setMinimumSize(0, 0);
-  window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  ShowWindow(window, look, dialogs);
-  window.setFixedSize(window.size());
 }
 
 }  // namespace ui

@@ -7,10 +7,12 @@
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QTest>
+#include <functional>
 
 #include "app/QtDialogs.h"
 #include "support/Modal.h"
 #include "support/ScriptedDialogs.h"
+#include "ui/WindowLook.h"
 
 namespace app {
 namespace {
@@ -152,6 +154,35 @@ TEST(QtDialogsTest, ThreeWayQuestionsTakeNoOnEnterAndCancelOnEscape) {
     }
   });
   EXPECT_EQ(dialogs.AskYesNoCancel(u"Warning"_s, text), store::Answer::kYes);
+}
+
+TEST(QtDialogsTest, BoxesHaveOnlyATitleMenuAndCloseBoxAndOneSize) {
+  QtDialogs dialogs;
+  const struct {
+    const char* kind;
+    std::function<void()> show;
+  } boxes[] = {
+      {"message",
+       [&] { dialogs.ShowMessage(u"Error"_s, u"Invalid date."_s, store::MessageIcon::kError); }},
+      {"question", [&] { dialogs.Ask(u"Confirm"_s, u"Continue?"_s); }},
+      {"three-way question", [&] { dialogs.AskYesNoCancel(u"Warning"_s, u"Update?"_s); }},
+  };
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.kind);
+    Qt::WindowFlags flags;
+    QSize size, minimum, maximum;
+    OnNextModal([&](QWidget* window) {
+      flags = window->windowFlags();
+      size = window->size();
+      minimum = window->minimumSize();
+      maximum = window->maximumSize();
+      QTest::keyClick(window, Qt::Key_Escape);
+    });
+    box.show();
+    EXPECT_EQ(flags, ui::kDialogFrame);
+    EXPECT_EQ(minimum, size);
+    EXPECT_EQ(maximum, size);
+  }
 }
 
 TEST(QtDialogsTest, MessagesShowTheNormalCursorInsideAWait) {
