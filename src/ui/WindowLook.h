@@ -74,14 +74,19 @@ inline constexpr Qt::WindowFlags kDialogFrame = Qt::Dialog | Qt::CustomizeWindow
 // itself from its own showEvent) without taking it down again.
 void SetDialogFrame(QWidget& window);
 
+// Scales the squares of the window's own check boxes and radio buttons by `factor`, as the
+// scaling does their text; the factor of the last call holds, so calls never compound.
+void ScaleIndicators(QWidget& window, double factor);
+
 // The look of a window as the current database's settings have it: the three fonts, the
 // colours of scheme `color_group` (none: the window keeps its own colours) and the scale
 // factor of the chosen screen size. Throws std::out_of_range for a group past the five.
 WindowLook LookOf(const store::Workspace& workspace, std::optional<int> color_group, bool raise_10);
 
-// Shows a window the program's way: the dialog frame, the fonts, then the design size scaled
-// by the scale factor, held and centred (ShowScaled), then 10 pixels up when raise_10 is set and
-// the top is more than 10, then the colours. A modal window sets its modality before.
+// Shows a window the program's way: the dialog frame, the fonts, the check and radio squares
+// at the scale factor, then the design size scaled by the scale factor, held and centred
+// (ShowScaled), then 10 pixels up when raise_10 is set and the top is more than 10, then the
+// colours. A modal window sets its modality before.
 void ShowWindow(QWidget& window, const WindowLook& look, store::Dialogs& dialogs);
 
 }  // namespace ui

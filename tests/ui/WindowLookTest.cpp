@@ -384,6 +384,34 @@ TEST(ShowWindowTest, WindowsHaveOnlyATitleMenuAndCloseBoxAndKeepTheirScaledSize)
   EXPECT_TRUE(dialogs.shown().empty());
 }
 
+TEST(ShowWindowTest, CheckAndRadioSquaresScaleWithTheirTextAndNeverCompound) {
+  ScriptedDialogs dialogs;
+  SampleWindow sample;
+  const QStyle* app_style = QApplication::style();
+  const struct {
+    QWidget* control;
+    QStyle::PixelMetric width, height;
+  } controls[] = {
+      {sample.check, QStyle::PM_IndicatorWidth, QStyle::PM_IndicatorHeight},
+      {sample.radio, QStyle::PM_ExclusiveIndicatorWidth, QStyle::PM_ExclusiveIndicatorHeight},
+  };
+  WindowLook look;
+  for (const double factor : {1.0, 2.0, 2.0, 1.25, 1.0}) {
+    SCOPED_TRACE(factor);
+    look.scale_factor = factor;
+    ShowWindow(sample.window, look, dialogs);
+    for (const auto& c : controls) {
+      SCOPED_TRACE(c.control->objectName().toStdString());
+      for (const QStyle::PixelMetric metric : {c.width, c.height}) {
+        const int design = app_style->pixelMetric(metric, nullptr, c.control);
+        EXPECT_EQ(c.control->style()->pixelMetric(metric, nullptr, c.control),
+                  static_cast<int>(std::lround(design * factor)));
+      }
+    }
+    sample.window.hide();
+  }
+}
+
 TEST(LookOfTest, TakesTheDatabasesFontsTheChosenSchemeAndTheScaleFactor) {
   store::RecordingWorkspace workspace{u"/nowhere"_s, false};
   store::DatabaseSettings& database = workspace.settings().database;
