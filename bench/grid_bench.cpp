@@ -110,12 +110,13 @@ class QuietDialogs : public store::Dialogs {
     shown.push_back(caption + QStringLiteral(" (asked): ") + text);
     return false;
   }
-  std::optional<QString> OpenFileName(const QString& title, const QString&, const QString&) override {
+  std::optional<QString> OpenFileName(const QString& title, const QString&, const QString&,
+                                      const QString&) override {
     shown.push_back(title + QStringLiteral(" (file dialog)"));
     return std::nullopt;
   }
   std::optional<QString> SaveFileName(const QString& title, const QString&, const QString&,
-                                      bool) override {
+                                      const QString&, bool) override {
     shown.push_back(title + QStringLiteral(" (file dialog)"));
     return std::nullopt;
   }

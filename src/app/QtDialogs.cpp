@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -11,6 +12,7 @@
 #include <algorithm>
 
 #include "ui/SettingLook.h"
+#include "ui/WindowLook.h"
 
 namespace app {
 
@@ -57,6 +59,13 @@ class NormalCursor {
   bool active_;
 };
 
+// A box is a window of one size like the program's own, shown under the normal cursor.
+int RunBox(QMessageBox& box, bool waiting) {
+  ui::SetDialogFrame(box);
+  NormalCursor normal(waiting);
+  return box.exec();
+}
+
 // "*.DBF" -> "*.[dD][bB][fF]"; other characters of the pattern stay as they are.
 QString CaseInsensitivePattern(QStringView pattern) {
   QString out;
@@ -101,14 +110,24 @@ QString CaseInsensitiveFilter(const QString& filter) {
   return out;
 }
 
+QFont FontDialogPreset(const store::GridFont& font) {
+  QFont preset = ui::FontFromSetting(font);
+  preset.setFamily(QFontInfo(preset).family());
+  return preset;
+}
+
+QString StoredTypeface(const QString& stored, const QString& chosen_family) {
+  if (chosen_family == QFontInfo(QFont(stored)).family()) return stored;
+  return chosen_family;
+}
+
 QtDialogs::~QtDialogs() {
   while (wait_depth_ > 0) EndWait();
 }
 
 void QtDialogs::ShowMessage(const QString& caption, const QString& text, store::MessageIcon icon) {
   QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok, DialogParent());
-  NormalCursor normal(wait_depth_ > 0);
-  box.exec();
+  RunBox(box, wait_depth_ > 0);
 }
 
 bool QtDialogs::Ask(const QString& caption, const QString& text) {
@@ -117,8 +136,7 @@ bool QtDialogs::Ask(const QString& caption, const QString& text) {
                   DialogParent());
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
-  NormalCursor normal(wait_depth_ > 0);
-  return box.exec() == QMessageBox::Yes;
+  return RunBox(box, wait_depth_ > 0) == QMessageBox::Yes;
 }
 
 store::Answer QtDialogs::AskYesNoCancel(const QString& caption, const QString& text) {
@@ -127,8 +145,7 @@ store::Answer QtDialogs::AskYesNoCancel(const QString& caption, const QString& t
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, DialogParent());
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::Cancel);
-  NormalCursor normal(wait_depth_ > 0);
-  switch (box.exec()) {
+  switch (RunBox(box, wait_depth_ > 0)) {
     case QMessageBox::Yes:
       return store::Answer::kYes;
     case QMessageBox::No:
@@ -164,10 +181,10 @@ std::optional<int> QtDialogs::ChooseColor(int bbggrr) {
 std::optional<store::GridFont> QtDialogs::ChooseFont(const store::GridFont& font) {
   NormalCursor normal(wait_depth_ > 0);
   bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, ui::FontFromSetting(font), DialogParent());
+  const QFont chosen = QFontDialog::getFont(&ok, FontDialogPreset(font), DialogParent());
   if (!ok) return std::nullopt;
   store::GridFont result = font;
-  result.name = chosen.family();
+  result.name = StoredTypeface(font.name, chosen.family());
   result.size = chosen.pointSize() > 0 ? chosen.pointSize() : font.size;
   result.bold = chosen.bold();
   result.italic = chosen.italic();
@@ -176,17 +193,18 @@ std::optional<store::GridFont> QtDialogs::ChooseFont(const store::GridFont& font
   return result;
 }
 
-std::optional<QString> QtDialogs::OpenFileName(const QString& title, const QString& filter,
-                                               const QString& default_ext) {
-  QFileDialog dialog(DialogParent(), title);
+std::optional<QString> QtDialogs::OpenFileName(const QString& title, const QString& folder,
+                                               const QString& filter, const QString& default_ext) {
+  QFileDialog dialog(DialogParent(), title, folder);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   return RunFileDialog(dialog, filter, default_ext, wait_depth_ > 0);
 }
 
-std::optional<QString> QtDialogs::SaveFileName(const QString& title, const QString& filter,
-                                               const QString& default_ext, bool prompt_overwrite) {
-  QFileDialog dialog(DialogParent(), title);
+std::optional<QString> QtDialogs::SaveFileName(const QString& title, const QString& folder,
+                                               const QString& filter, const QString& default_ext,
+                                               bool prompt_overwrite) {
+  QFileDialog dialog(DialogParent(), title, folder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !prompt_overwrite);

@@ -1,7 +1,9 @@
 #include "app/THelpViewer.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QTextBrowser>
+#include <QTextFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <array>
@@ -39,6 +41,37 @@ constexpr std::array<Keyword, 18> kKeywords{{
     {u"Viewer Configuration Names", u"qrc:/help/configuration.html#viewer-names"},
 }};
 
+// A browser that brings any section to the top of its view. A page ends where its text ends,
+// so a section near the end would stop short with the one before it on top; the page gets
+// room below its end as tall as the view.
+class SectionBrowser : public QTextBrowser {
+ public:
+  explicit SectionBrowser(QWidget* parent) : QTextBrowser(parent) {
+    // Each new page is a new document, without the room; a link into the page it shows
+    // already keeps it.
+    connect(this, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
+      LeaveRoomBelow();
+      if (url.hasFragment()) scrollToAnchor(url.fragment());
+    });
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QTextBrowser::resizeEvent(event);
+    LeaveRoomBelow();
+  }
+
+ private:
+  void LeaveRoomBelow() {
+    QTextFrame* root = document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    const int room = viewport()->height();
+    if (format.bottomMargin() == room) return;
+    format.setBottomMargin(room);
+    root->setFrameFormat(format);
+  }
+};
+
 QToolButton* NavigationButton(const QString& text, const QString& name, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setText(text);
@@ -73,7 +106,7 @@ THelpViewer::THelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   bar->addWidget(forward_);
   bar->addStretch(1);
 
-  HelpBrowser = new QTextBrowser(this);
+  HelpBrowser = new SectionBrowser(this);
   HelpBrowser->setObjectName(u"HelpBrowser"_s);
   HelpBrowser->setOpenExternalLinks(true);
 

@@ -63,9 +63,6 @@ TMyEdit::TMyEdit(store::Workspace& workspace, store::Dialogs& dialogs, PickLists
   setObjectName(u"TMyEdit"_s);
   setWindowTitle(u"Edit"_s);
   setModal(true);
-  // A system menu and a close box, no minimise or maximise box.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   QFont font(u"Arial"_s);
   font.setPointSize(9);
   setFont(font);

@@ -82,7 +82,7 @@ void TMyEditBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // A window coming back from the task bar is not shown anew.
   if (event->spontaneous()) return;
-  ui::ShowFixedWindow(*this, look_, dialogs_);
+  ui::ShowWindow(*this, look_, dialogs_);
   TheList->setFocus();
   if (TheList->count() > 0) TheList->setCurrentRow(0);
 }

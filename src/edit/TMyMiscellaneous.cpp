@@ -47,7 +47,7 @@ void TMyMiscellaneous::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // A window coming back from the task bar is not shown anew.
   if (event->spontaneous()) return;
-  ui::ShowFixedWindow(*this, look_, dialogs_);
+  ui::ShowWindow(*this, look_, dialogs_);
 
   // Values the field adds stay in this window; MISC.LST is not written here.
   const MiscChoice choice = ChooseMisc(ReadPickList(MiscListPath(data_folder_)), misc_text_);

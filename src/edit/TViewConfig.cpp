@@ -177,12 +177,7 @@ int Scaled(int value, double factor) { return static_cast<int>(std::lround(value
 
 TViewConfig::TViewConfig(store::DatabaseSettings& settings, store::Workspace& workspace,
                          store::Dialogs& dialogs, const ui::WindowLook& look, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      settings_(settings),
-      workspace_(workspace),
-      dialogs_(dialogs),
-      look_(look) {
+    : QDialog(parent), settings_(settings), workspace_(workspace), dialogs_(dialogs), look_(look) {
   setObjectName(u"TViewConfig"_s);
   setWindowTitle(u"Viewer Configuration"_s);
   resize(kWindowSize);

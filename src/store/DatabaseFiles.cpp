@@ -100,8 +100,8 @@ void DatabaseFiles::OpenWithSortTagAtStartup() {
 // ---- Choosing a database
 
 void DatabaseFiles::DoNew() {
-  const std::optional<QString> chosen = dialogs_.SaveFileName(QStringLiteral("New Database File"),
-                                                              kDatabaseFilter, kDbfExtension, true);
+  const std::optional<QString> chosen = dialogs_.SaveFileName(
+      QStringLiteral("New Database File"), DialogFolder(), kDatabaseFilter, kDbfExtension, true);
   if (chosen) {
     if (workspace_.search_on()) workspace_.DoEndSearch();
     if (!HasDbfExtension(*chosen)) {
@@ -119,8 +119,8 @@ void DatabaseFiles::DoOpen() {
 }
 
 DatabaseFiles::OpenResult DatabaseFiles::RunOpenDialog() {
-  const std::optional<QString> chosen =
-      dialogs_.OpenFileName(QStringLiteral("Open Database File"), kDatabaseFilter, kDbfExtension);
+  const std::optional<QString> chosen = dialogs_.OpenFileName(
+      QStringLiteral("Open Database File"), DialogFolder(), kDatabaseFilter, kDbfExtension);
   if (!chosen) return OpenResult::kCancelled;
   if (!HasDbfExtension(*chosen)) {
     ShowInvalidFileType(dialogs_);
@@ -129,6 +129,15 @@ DatabaseFiles::OpenResult DatabaseFiles::RunOpenDialog() {
   if (!CheckDBaseFormat(dialogs_, *chosen)) return OpenResult::kRefused;
   SwitchTo(*chosen, Switch::kOpen);
   return OpenResult::kSwitched;
+}
+
+QString DatabaseFiles::DialogFolder() const {
+  // Collections are kept together, most likely beside the one in use; before one is open (the
+  // last one would not open at start-up) the data folder is where MASTER.DBF lives.
+  if (workspace_.MyTable() != nullptr && !workspace_.current_database_path().isEmpty()) {
+    return QFileInfo(workspace_.current_database_path()).absolutePath();
+  }
+  return workspace_.data_folder();
 }
 
 void DatabaseFiles::OpenSaveFile(const QString& path) {

@@ -45,6 +45,9 @@ class DatabaseFiles {
   enum class OpenResult { kCancelled, kRefused, kSwitched };
 
   OpenResult RunOpenDialog();
+  // Where the Open and New dialogs start: the folder of the open database, else the data
+  // folder.
+  QString DialogFolder() const;
   void SwitchTo(const QString& chosen, Switch kind);
   // Start-up: MyTable closed, the caption and the companion paths for the database at `path`.
   // (A switch does the same steps with the saving of the database being left among them.)

@@ -37,16 +37,17 @@ class Dialogs {
   // closing the box counts as Cancel.
   virtual Answer AskYesNoCancel(const QString& caption, const QString& text) = 0;
 
-  // File dialogs. `filter` is in Qt's form, "Database Files (*.DBF)", and its patterns match
-  // without regard to letter case; `default_ext` (no dot, "DBF") is added to a typed name
-  // that has no extension. Nothing when the user cancels.
+  // File dialogs, showing `folder` first. `filter` is in Qt's form, "Database Files (*.DBF)",
+  // and its patterns match without regard to letter case; `default_ext` (no dot, "DBF") is
+  // added to a typed name that has no extension. Nothing when the user cancels.
   //
   // Open: the file must exist.
-  virtual std::optional<QString> OpenFileName(const QString& title, const QString& filter,
+  virtual std::optional<QString> OpenFileName(const QString& title, const QString& folder,
+                                              const QString& filter,
                                               const QString& default_ext) = 0;
   // Save: the folder must exist; with `prompt_overwrite` the user confirms replacing a file.
-  virtual std::optional<QString> SaveFileName(const QString& title, const QString& filter,
-                                              const QString& default_ext,
+  virtual std::optional<QString> SaveFileName(const QString& title, const QString& folder,
+                                              const QString& filter, const QString& default_ext,
                                               bool prompt_overwrite) = 0;
 
   // The print dialog, the system's printers and a PDF file among them. Nothing on Cancel.

@@ -11,12 +11,18 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVariant>
+#include <QWindow>
+#include <cmath>
+#include <map>
 
 #include "store/Workspace.h"
 #include "ui/SettingLook.h"
@@ -139,9 +145,68 @@ static_assert(kCheckText + 1 == store::kColorCount);
 
 bool IsHeading(const QWidget& widget) { return widget.property(kHeadingProperty).toBool(); }
 
+// The application's style with the check-box and radio-button squares scaled; the style would
+// otherwise draw them at one size whatever the size of the text beside them.
+class IndicatorStyle : public QProxyStyle {
+ public:
+  // A style of the application's kind of its own: a proxy takes the style it is given.
+  explicit IndicatorStyle(double factor)
+      : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), factor_(factor) {}
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    const int size = QProxyStyle::pixelMetric(metric, option, widget);
+    switch (metric) {
+      case PM_IndicatorWidth:
+      case PM_IndicatorHeight:
+      case PM_ExclusiveIndicatorWidth:
+      case PM_ExclusiveIndicatorHeight:
+        return static_cast<int>(std::lround(size * factor_));
+      default:
+        return size;
+    }
+  }
+
+ private:
+  const double factor_;
+};
+
+// One style for each scale factor, kept by the application so that it outlives every control
+// drawn with it.
+QStyle* IndicatorStyleFor(double factor) {
+  static std::map<double, QPointer<QStyle>> styles;
+  QPointer<QStyle>& style = styles[factor];
+  if (style.isNull()) {
+    style = new IndicatorStyle(factor);
+    style->setParent(QApplication::instance());
+  }
+  return style;
+}
+
 }  // namespace
 
 void MarkHeading(QWidget& label) { label.setProperty(kHeadingProperty, true); }
+
+void SetDialogFrame(QWidget& window) {
+  if (window.windowFlags() == kDialogFrame) return;
+  if (QWindow* handle = window.windowHandle()) {
+    // setWindowFlags would make the window anew, hiding it in the middle of its showing; the
+    // window system takes new hints on the window there is.
+    window.overrideWindowFlags(kDialogFrame);
+    handle->setFlags(kDialogFrame);
+  } else {
+    window.setWindowFlags(kDialogFrame);
+  }
+}
+
+void ScaleIndicators(QWidget& window, double factor) {
+  QStyle* style = IndicatorStyleFor(factor);
+  ForEachControl(window, [style](QWidget& control, Kind kind) {
+    if ((kind == Kind::kCheck || kind == Kind::kRadio) && control.style() != style) {
+      control.setStyle(style);
+    }
+  });
+}
 
 void ApplyFonts(QWidget& window, const store::PlainFont& label, const store::PlainFont& edit,
                 const store::PlainFont& button) {
@@ -242,17 +307,12 @@ WindowLook LookOf(const store::Workspace& workspace, std::optional<int> color_gr
 }
 
 void ShowWindow(QWidget& window, const WindowLook& look, store::Dialogs& dialogs) {
+  SetDialogFrame(window);
   ApplyFonts(window, look.label, look.edit, look.button);
+  ScaleIndicators(window, look.scale_factor);
   ShowScaled(window, look.scale_factor, dialogs);
   if (look.raise_10 && window.y() > 10) window.move(window.x(), window.y() - 10);
   if (look.colors) ApplyColors(window, *look.colors);
-}
-
-void ShowFixedWindow(QWidget& window, const WindowLook& look, store::Dialogs& dialogs) {
-  window.setMinimumSize(0, 0);
-  window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  ShowWindow(window, look, dialogs);
-  window.setFixedSize(window.size());
 }
 
 }  // namespace ui

@@ -1,5 +1,6 @@
-// What every window does when it is shown: the program's three fonts by control kind, the
-// chosen screen size, and its window group's colours by control kind.
+// What every window does when it is shown: the frame of a window of one size, the program's
+// three fonts by control kind, the chosen screen size, and its window group's colours by
+// control kind.
 //
 // A control's kind comes from its Qt class:
 //   labels                     QLabel                       label font, Minor Title text
@@ -64,18 +65,28 @@ enum ColorScheme : int {
 };
 static_assert(kConfigureColors + 1 == store::kWindowGroupCount);
 
+// The frame of the program's windows, each made for one size: a title, a system menu and a
+// close box, nothing to minimise or maximise.
+inline constexpr Qt::WindowFlags kDialogFrame = Qt::Dialog | Qt::CustomizeWindowHint |
+                                                Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                Qt::WindowCloseButtonHint;
+// Gives `window` that frame, also while it is on its way to the screen (a window that shows
+// itself from its own showEvent) without taking it down again.
+void SetDialogFrame(QWidget& window);
+
+// Scales the squares of the window's own check boxes and radio buttons by `factor`, as the
+// scaling does their text; the factor of the last call holds, so calls never compound.
+void ScaleIndicators(QWidget& window, double factor);
+
 // The look of a window as the current database's settings have it: the three fonts, the
 // colours of scheme `color_group` (none: the window keeps its own colours) and the scale
 // factor of the chosen screen size. Throws std::out_of_range for a group past the five.
 WindowLook LookOf(const store::Workspace& workspace, std::optional<int> color_group, bool raise_10);
 
-// Shows a window the program's way: the fonts, then the design size scaled by the scale
-// factor and centred (ShowScaled), then 10 pixels up when raise_10 is set and the top is
-// more than 10, then the colours. A modal window sets its modality before.
+// Shows a window the program's way: the dialog frame, the fonts, the check and radio squares
+// at the scale factor, then the design size scaled by the scale factor, held and centred
+// (ShowScaled), then 10 pixels up when raise_10 is set and the top is more than 10, then the
+// colours. A modal window sets its modality before.
 void ShowWindow(QWidget& window, const WindowLook& look, store::Dialogs& dialogs);
-
-// ShowWindow for a window of a fixed size: the size is let go while it scales and held again
-// at the scaled size.
-void ShowFixedWindow(QWidget& window, const WindowLook& look, store::Dialogs& dialogs);
 
 }  // namespace ui

@@ -74,11 +74,17 @@ void RecordDesign(QWidget& window, store::Dialogs& dialogs) {
 
 void ShowScaled(QWidget& window, double factor, store::Dialogs& dialogs) {
   RecordDesign(window, dialogs);
+  // The size held at the last showing would keep the window from taking another.
+  window.setMinimumSize(0, 0);
+  window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   RestoreScaled(window, factor, true);
   for (QWidget* child : window.findChildren<QWidget*>()) {
     // Controls made after the recording, or past the limit, have no design to go back to.
     if (child->property(kDesignGeometry).isValid()) RestoreScaled(*child, factor, false);
   }
+  // Laid out for one size, the window has no other: a window manager then offers no maximise
+  // box and no resizing edges.
+  window.setFixedSize(window.size());
   if (const QScreen* screen =
           window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();

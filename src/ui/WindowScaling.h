@@ -17,8 +17,8 @@ inline constexpr int kMaxDesignControls = 101;
 void RecordDesign(QWidget& window, store::Dialogs& dialogs);
 
 // Puts back the recorded design (recording it first when that never happened), scales the
-// window's size and its controls' positions, sizes and fonts by `factor`, centres the window
-// on its screen and shows it. Showing again therefore never scales twice.
+// window's size and its controls' positions, sizes and fonts by `factor`, holds the window at
+// that size, centres it on its screen and shows it. Showing again therefore never scales twice.
 void ShowScaled(QWidget& window, double factor, store::Dialogs& dialogs);
 
 }  // namespace ui

@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 
 #include "app/THelpViewer.h"
+#include "edit/TViewConfig.h"
 #include "support/ScriptedDialogs.h"
 
 namespace app {
@@ -49,6 +52,37 @@ TEST(HelpTest, EveryWindowKeywordOpensItsOwnSection) {
     EXPECT_TRUE(HasAnchor(PageText(url), url.fragment())) << url.toString().toStdString();
   }
   EXPECT_EQ(HelpKeywordUrl(u"No Such Window"_s), HelpContentsUrl());
+}
+
+// The text of the paragraph or heading at the top of the browser's view.
+QString TopOfView(const QTextBrowser& browser) {
+  return browser.cursorForPosition(QPoint(4, 4)).block().text();
+}
+
+TEST(HelpTest, EachViewerConfigurationTabOpensTheHelpAtItsOwnSection) {
+  using edit::TViewConfig;
+  const struct {
+    TViewConfig::Tab tab;
+    QString heading;
+  } cases[] = {
+      {TViewConfig::kTitleTab, u"Title"_s},         {TViewConfig::kLookTab, u"Look and Feel"_s},
+      {TViewConfig::kShowTab, u"Fields to Show"_s}, {TViewConfig::kWidthsTab, u"Field Widths"_s},
+      {TViewConfig::kOrderTab, u"Field Order"_s},   {TViewConfig::kNamesTab, u"Field Names"_s},
+  };
+  // Help asked for the first time opens a new window; asked again, the open one moves on.
+  THelpViewer open_viewer;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.heading.toStdString());
+    const QString keyword = TViewConfig::HelpKeyword(c.tab);
+    THelpViewer viewer;
+    viewer.ShowKeyword(keyword);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    EXPECT_EQ(TopOfView(*viewer.HelpBrowser), c.heading);
+
+    open_viewer.ShowKeyword(keyword);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&open_viewer));
+    EXPECT_EQ(TopOfView(*open_viewer.HelpBrowser), c.heading);
+  }
 }
 
 TEST(HelpTest, EveryLinkBetweenPagesLeadsSomewhere) {

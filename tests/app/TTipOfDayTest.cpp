@@ -8,6 +8,7 @@
 #include "app/TTipOfDay.h"
 #include "app/Tips.h"
 #include "support/ScriptedDialogs.h"
+#include "ui/WindowLook.h"
 
 namespace app {
 namespace {
@@ -41,6 +42,20 @@ TEST(TTipOfDayTest, ShowsItsCaptionsAndTheShowTipsChoice) {
   EXPECT_FALSE(tips.show_tips());
   tips.ShowTipsCheck->click();
   EXPECT_TRUE(tips.show_tips());
+}
+
+TEST(TTipOfDayTest, ShowsWithOnlyATitleMenuAndCloseBoxAtOneSize) {
+  testing_support::ScriptedDialogs dialogs;
+  TTipOfDay tips(true, 1, nullptr);
+  ui::WindowLook look;
+  look.scale_factor = 2.0;
+  ui::ShowWindow(tips, look, dialogs);
+  EXPECT_EQ(tips.windowFlags(), ui::kDialogFrame);
+  EXPECT_EQ(tips.minimumSize(), tips.size());
+  EXPECT_EQ(tips.maximumSize(), tips.size());
+  // Held at its size, the window still has room for what it shows.
+  EXPECT_TRUE(tips.rect().contains(tips.CloseButton->geometry()));
+  EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST(TipsTest, EveryStartingTipIsOneOfTheTwentyFour) {

@@ -15,6 +15,7 @@
 #include "support/QtFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "ui/WindowLook.h"
 
 namespace edit {
 namespace {
@@ -338,6 +339,21 @@ TEST_F(TMyEditTest, AtALargerScreenSizeEveryControlStaysInsideTheWindow) {
     const QRect in_window(control->mapTo(&window, QPoint(0, 0)), control->size());
     EXPECT_TRUE(window.rect().contains(in_window)) << name;
     EXPECT_TRUE(control->visibleRegion().boundingRect().size() == control->size()) << name;
+  }
+}
+
+TEST_F(TMyEditTest, ShowsWithOnlyATitleMenuAndCloseBoxAtTheSizeOfEachScreenSize) {
+  QSize first;
+  for (const double factor : {1.0, 2.0, 1.0}) {
+    SCOPED_TRACE(factor);
+    workspace_->set_scale_factor(factor);
+    TMyEdit& window = Open(TMyEdit::kAdd);
+    EXPECT_EQ(window.windowFlags(), ui::kDialogFrame);
+    EXPECT_EQ(window.minimumSize(), window.size());
+    EXPECT_EQ(window.maximumSize(), window.size());
+    if (first.isEmpty()) first = window.size();
+    EXPECT_EQ(window.size(), first * factor);
+    window.hide();
   }
 }
 

@@ -150,10 +150,12 @@ TEST(DatabaseFilesTest, ChosenFileMustEndInDbfInAnyCase) {
       s.files.DoOpen();
     }
     const ScriptedDialogs::FileDialog expected_dialog =
-        c.new_database ? ScriptedDialogs::FileDialog{true, u"New Database File"_s,
-                                                     u"Database Files (*.DBF)"_s, u"DBF"_s, true}
-                       : ScriptedDialogs::FileDialog{false, u"Open Database File"_s,
-                                                     u"Database Files (*.DBF)"_s, u"DBF"_s, false};
+        c.new_database ? ScriptedDialogs::FileDialog{true,     u"New Database File"_s,
+                                                     s.folder, u"Database Files (*.DBF)"_s,
+                                                     u"DBF"_s, true}
+                       : ScriptedDialogs::FileDialog{false,    u"Open Database File"_s,
+                                                     s.folder, u"Database Files (*.DBF)"_s,
+                                                     u"DBF"_s, false};
     EXPECT_EQ(s.dialogs.file_dialogs(), std::vector{expected_dialog}) << c.sentence;
     EXPECT_EQ(s.workspace.log.last(), u"DisplayCount"_s) << c.sentence;
     if (c.switches) {
@@ -328,6 +330,30 @@ TEST(DatabaseFilesTest, StartupWithAForeignTableAsksForAnotherUntilOneIsGood) {
       EXPECT_EQ(s.workspace.MyTable()->path(), NativePath(good)) << c.sentence;
     }
   }
+}
+
+TEST(DatabaseFilesTest, FileDialogsStartBesideTheOpenDatabaseElseInTheDataFolder) {
+  Session s;
+  // At start-up the last database would not open, so none is open yet.
+  const QString foreign = s.Path(u"FOREIGN.DBF"_s);
+  dbase::Table::Create(NativePath(foreign),
+                       {dbase::MakeFieldDef("Name", dbase::FieldKind::kCharacter, 10)});
+  ASSERT_TRUE(QDir(s.folder).mkdir(u"elsewhere"_s));
+  const QString elsewhere = s.Path(u"elsewhere"_s);
+  const QString good = s.Make(u"elsewhere/GOOD.DBF"_s);
+  s.workspace.set_current_database_path(foreign);
+  s.dialogs.QueueFileName(good);
+  ASSERT_TRUE(s.files.StartupOpen());
+
+  s.dialogs.QueueFileName(std::nullopt);
+  s.files.DoOpen();
+  s.dialogs.QueueFileName(std::nullopt);
+  s.files.DoNew();
+  std::vector<QString> folders;
+  for (const ScriptedDialogs::FileDialog& dialog : s.dialogs.file_dialogs())
+    folders.push_back(dialog.folder);
+  EXPECT_EQ(folders, (std::vector<QString>{s.workspace.data_folder(), elsewhere, elsewhere}));
+  s.dialogs.ExpectAllUsed();
 }
 
 TEST(DatabaseFilesTest, PackAndRebuildNeedTheTableToThemselvesAndAlwaysReopenIt) {

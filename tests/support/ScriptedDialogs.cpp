@@ -64,16 +64,18 @@ std::optional<store::GridFont> ScriptedDialogs::ChooseFont(const store::GridFont
   return Next(fonts_, std::optional<store::GridFont>(), u"font dialog"_s);
 }
 
-std::optional<QString> ScriptedDialogs::OpenFileName(const QString& title, const QString& filter,
+std::optional<QString> ScriptedDialogs::OpenFileName(const QString& title, const QString& folder,
+                                                     const QString& filter,
                                                      const QString& default_ext) {
-  file_dialogs_.push_back({false, title, filter, default_ext, false});
+  file_dialogs_.push_back({false, title, folder, filter, default_ext, false});
   return NextFileName(title);
 }
 
-std::optional<QString> ScriptedDialogs::SaveFileName(const QString& title, const QString& filter,
+std::optional<QString> ScriptedDialogs::SaveFileName(const QString& title, const QString& folder,
+                                                     const QString& filter,
                                                      const QString& default_ext,
                                                      bool prompt_overwrite) {
-  file_dialogs_.push_back({true, title, filter, default_ext, prompt_overwrite});
+  file_dialogs_.push_back({true, title, folder, filter, default_ext, prompt_overwrite});
   return NextFileName(title);
 }
 
@@ -96,6 +98,13 @@ std::ostream& operator<<(std::ostream& os, const ScriptedDialogs::Shown& shown) 
   return os << (shown.kind == ScriptedDialogs::Kind::kQuestion ? "question " : "message ") << '['
             << shown.caption.toStdString() << "] \"" << shown.text.toStdString() << '"'
             << (shown.under_wait ? " (under the wait cursor)" : "");
+}
+
+std::ostream& operator<<(std::ostream& os, const ScriptedDialogs::FileDialog& dialog) {
+  return os << (dialog.save ? "save dialog [" : "open dialog [") << dialog.title.toStdString()
+            << "] in \"" << dialog.folder.toStdString() << "\", " << dialog.filter.toStdString()
+            << ", ." << dialog.default_ext.toStdString()
+            << (dialog.prompt_overwrite ? ", asks before replacing" : "");
 }
 
 }  // namespace testing_support

@@ -33,6 +33,7 @@ class ScriptedDialogs : public store::Dialogs {
   struct FileDialog {
     bool save;
     QString title;
+    QString folder;  // the folder shown first
     QString filter;
     QString default_ext;
     bool prompt_overwrite;  // false for open dialogs
@@ -68,10 +69,11 @@ class ScriptedDialogs : public store::Dialogs {
   void ShowMessage(const QString& caption, const QString& text, store::MessageIcon icon) override;
   bool Ask(const QString& caption, const QString& text) override;
   store::Answer AskYesNoCancel(const QString& caption, const QString& text) override;
-  std::optional<QString> OpenFileName(const QString& title, const QString& filter,
-                                      const QString& default_ext) override;
-  std::optional<QString> SaveFileName(const QString& title, const QString& filter,
-                                      const QString& default_ext, bool prompt_overwrite) override;
+  std::optional<QString> OpenFileName(const QString& title, const QString& folder,
+                                      const QString& filter, const QString& default_ext) override;
+  std::optional<QString> SaveFileName(const QString& title, const QString& folder,
+                                      const QString& filter, const QString& default_ext,
+                                      bool prompt_overwrite) override;
   std::optional<store::PrintChoice> ChoosePrinter() override;
   std::optional<int> ChooseColor(int bbggrr) override;
   std::optional<store::GridFont> ChooseFont(const store::GridFont& font) override;
@@ -106,5 +108,6 @@ class ScriptedDialogs : public store::Dialogs {
 };
 
 std::ostream& operator<<(std::ostream& os, const ScriptedDialogs::Shown& shown);
+std::ostream& operator<<(std::ostream& os, const ScriptedDialogs::FileDialog& dialog);
 
 }  // namespace testing_support

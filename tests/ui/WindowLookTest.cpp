@@ -14,12 +14,16 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
+#include <QWindow>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -329,6 +333,83 @@ TEST(ShowWindowTest, ShowingAgainKeepsTheScaledDesignFontsAndColours) {
     sample.window.hide();
   }
   EXPECT_TRUE(dialogs.shown().empty());
+}
+
+// A window that takes its look from its own showEvent, as the configuration windows do.
+class SelfShowingWindow : public QDialog {
+ public:
+  SelfShowingWindow(store::Dialogs& dialogs, const WindowLook& look)
+      : dialogs_(dialogs), look_(look) {}
+  int shows = 0;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    ++shows;
+    ShowWindow(*this, look_, dialogs_);
+    QDialog::showEvent(event);
+  }
+
+ private:
+  store::Dialogs& dialogs_;
+  WindowLook look_;
+};
+
+TEST(ShowWindowTest, WindowsHaveOnlyATitleMenuAndCloseBoxAndKeepTheirScaledSize) {
+  ScriptedDialogs dialogs;
+  QDialog window;
+  window.resize(200, 100);
+  WindowLook look;
+  for (const double factor : {1.25, 2.0}) {
+    SCOPED_TRACE(factor);
+    look.scale_factor = factor;
+    ShowWindow(window, look, dialogs);
+    EXPECT_EQ(window.windowFlags(), kDialogFrame);
+    const QSize scaled(static_cast<int>(200 * factor), static_cast<int>(100 * factor));
+    EXPECT_EQ(window.size(), scaled);
+    EXPECT_EQ(window.minimumSize(), scaled);
+    EXPECT_EQ(window.maximumSize(), scaled);
+    window.hide();
+  }
+
+  // Already on its way to the screen, the window takes the frame without being hidden.
+  SelfShowingWindow self_showing(dialogs, look);
+  self_showing.resize(200, 100);
+  self_showing.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&self_showing));
+  EXPECT_TRUE(self_showing.isVisible());
+  EXPECT_EQ(self_showing.shows, 1);
+  EXPECT_EQ(self_showing.windowFlags(), kDialogFrame);
+  EXPECT_EQ(self_showing.windowHandle()->flags(), kDialogFrame);
+  EXPECT_EQ(self_showing.maximumSize(), QSize(400, 200));
+  EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST(ShowWindowTest, CheckAndRadioSquaresScaleWithTheirTextAndNeverCompound) {
+  ScriptedDialogs dialogs;
+  SampleWindow sample;
+  const QStyle* app_style = QApplication::style();
+  const struct {
+    QWidget* control;
+    QStyle::PixelMetric width, height;
+  } controls[] = {
+      {sample.check, QStyle::PM_IndicatorWidth, QStyle::PM_IndicatorHeight},
+      {sample.radio, QStyle::PM_ExclusiveIndicatorWidth, QStyle::PM_ExclusiveIndicatorHeight},
+  };
+  WindowLook look;
+  for (const double factor : {1.0, 2.0, 2.0, 1.25, 1.0}) {
+    SCOPED_TRACE(factor);
+    look.scale_factor = factor;
+    ShowWindow(sample.window, look, dialogs);
+    for (const auto& c : controls) {
+      SCOPED_TRACE(c.control->objectName().toStdString());
+      for (const QStyle::PixelMetric metric : {c.width, c.height}) {
+        const int design = app_style->pixelMetric(metric, nullptr, c.control);
+        EXPECT_EQ(c.control->style()->pixelMetric(metric, nullptr, c.control),
+                  static_cast<int>(std::lround(design * factor)));
+      }
+    }
+    sample.window.hide();
+  }
 }
 
 TEST(LookOfTest, TakesTheDatabasesFontsTheChosenSchemeAndTheScaleFactor) {
