@@ -112,7 +112,9 @@ TEST(FontDialogTest, OkOnTheUnchangedDialogGivesBackTheStoredFont) {
     EXPECT_TRUE(shown.italic());
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(chosen->name, c.stored);
-    if (c.pick.isEmpty()) EXPECT_EQ(*chosen, arial);
+    if (c.pick.isEmpty()) {
+      EXPECT_EQ(*chosen, arial);
+    }
   }
 }
 
