@@ -97,6 +97,25 @@ class MainWindowTest : public ::testing::Test {
     return *window_;
   }
 
+  // Start with Field Editing on, the window active (its keys reach it) and the grid focused.
+  TMain& StartWithFieldEditing() {
+    TMain& window = Start();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.settings().database.grid_field_editing = true;
+    window.SetViewerOptions();
+    return window;
+  }
+  // The grid column showing `field`, -1 when none does.
+  int ColumnOf(int field) const {
+    const std::vector<ViewerColumn>& columns =
+        Find<CoinGrid>("ViewerGrid")->collection()->columns();
+    for (size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].field == field) return static_cast<int>(c);
+    }
+    return -1;
+  }
+
   // Lets queued work (the grid following the table, messages told after a paint) run.
   static void Settle() { QCoreApplication::processEvents(); }
 
@@ -297,11 +316,7 @@ TEST_F(MainWindowTest, EveryButtonShowsItsCaptionOrHintAndAnIcon) {
 // the editors would take Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z and Ctrl+E for themselves.
 TEST_F(MainWindowTest, EveryCommandKeyRunsItsCommandWhateverHasTheFocus) {
   MakeCoins(Master(), {{"Peru", "1500", 2450634, "2"}});
-  TMain& window = Start();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  window.settings().database.grid_field_editing = true;
-  window.SetViewerOptions();
+  TMain& window = StartWithFieldEditing();
   auto* grid = Find<CoinGrid>("ViewerGrid");
   std::map<QAction*, int> runs;
   for (const MainCommand& command : MainCommands()) {
@@ -312,13 +327,6 @@ TEST_F(MainWindowTest, EveryCommandKeyRunsItsCommandWhateverHasTheFocus) {
     QObject::connect(action, &QAction::triggered, &window, [&runs, action] { ++runs[action]; });
     runs[action] = 0;
   }
-  const auto column_of = [grid](int field) {
-    const std::vector<ViewerColumn>& columns = grid->collection()->columns();
-    for (size_t c = 0; c < columns.size(); ++c) {
-      if (columns[c].field == field) return static_cast<int>(c);
-    }
-    return -1;
-  };
   // Field 0: the grid itself with no editor open.
   const std::pair<const char*, int> places[] = {
       {"the grid", 0},
@@ -328,7 +336,7 @@ TEST_F(MainWindowTest, EveryCommandKeyRunsItsCommandWhateverHasTheFocus) {
       {"the money editor", 6 /* PurchasePr */},
   };
   for (const auto& [place, field] : places) {
-    const QModelIndex cell = grid->model()->index(0, std::max(0, column_of(field)));
+    const QModelIndex cell = grid->model()->index(0, std::max(0, ColumnOf(field)));
     grid->setCurrentIndex(cell);
     grid->setFocus();
     if (field != 0) grid->edit(cell);
@@ -360,22 +368,11 @@ TEST_F(MainWindowTest, EveryCommandKeyRunsItsCommandWhateverHasTheFocus) {
 // one the table refuses stops the command with its message, and nothing is lost silently.
 TEST_F(MainWindowTest, ACellEditPendingWhenACommandRunsIsStoredOrRefusedNeverLost) {
   MakeCoins(Master(), {{"Peru", "", 0, ""}, {"Chile", "", 0, ""}});
-  TMain& window = Start();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  window.settings().database.grid_field_editing = true;
-  window.SetViewerOptions();
+  TMain& window = StartWithFieldEditing();
   auto* grid = Find<CoinGrid>("ViewerGrid");
-  const auto column_of = [grid](int field) {
-    const std::vector<ViewerColumn>& columns = grid->collection()->columns();
-    for (size_t c = 0; c < columns.size(); ++c) {
-      if (columns[c].field == field) return static_cast<int>(c);
-    }
-    return -1;
-  };
   // Types `text` into the cell of `field` in the first row, leaving its editor open.
   const auto type_into = [&](int field, const QString& text) {
-    const QModelIndex cell = grid->model()->index(0, column_of(field));
+    const QModelIndex cell = grid->model()->index(0, ColumnOf(field));
     grid->setCurrentIndex(cell);
     grid->setFocus();
     grid->edit(cell);
