@@ -114,6 +114,16 @@ TMain::TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWi
   DisplayCount();
   edit_window_ = std::make_unique<edit::TMyEdit>(*this, dialogs_, pick_lists_, this);
   ViewerGrid->SetPickLists(&pick_lists_);
+  // The search offers the lists the edit window has loaded.
+  search_window_ = std::make_unique<find::TMySearch>(
+      *this, dialogs_,
+      [this](int field) {
+        return field == 1   ? pick_lists_.items(edit::PickList::kCountry)
+               : field == 4 ? pick_lists_.items(edit::PickList::kCondition)
+               : field == 9 ? pick_lists_.items(edit::PickList::kTopic)
+                            : QStringList();
+      },
+      this);
 }
 
 TMain::~TMain() {
@@ -499,7 +509,8 @@ void TMain::DoExport() {
 // ---- Navigate
 
 void TMain::DoSearch() {
-  // The search window comes with searching; the count is shown as after it.
+  if (MyTable() == nullptr) return;
+  search_window_->Run();
   DisplayCount();
 }
 

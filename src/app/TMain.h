@@ -15,6 +15,7 @@
 #include "edit/ListEdit.h"
 #include "edit/PickLists.h"
 #include "edit/TMyEdit.h"
+#include "find/TMySearch.h"
 #include "store/DatabaseFiles.h"
 #include "store/Dialogs.h"
 #include "store/DisplayFormats.h"
@@ -182,9 +183,11 @@ class TMain : public QMainWindow, public store::Workspace {
 
   QPointer<THelpViewer> help_;
 
-  // The pick lists, and the edit window that shows them (gone before the lists are).
+  // The pick lists, and the edit and search windows that show them (gone before the lists
+  // are).
   edit::PickLists pick_lists_;
   std::unique_ptr<edit::TMyEdit> edit_window_;
+  std::unique_ptr<find::TMySearch> search_window_;
 
   QSize screen_size_;  // empty: the primary screen
 

@@ -491,9 +491,7 @@ NumberFormats TMyEdit::Formats() const {
 std::array<QString, store::kFieldCount> TMyEdit::Titles() const {
   std::array<QString, store::kFieldCount> titles;
   for (int field = 1; field <= store::kFieldCount; ++field) {
-    const QString& title =
-        workspace_.settings().database.fields[static_cast<size_t>(field - 1)].title;
-    titles[static_cast<size_t>(field - 1)] = title.isEmpty() ? store::DefaultTitle(field) : title;
+    titles[static_cast<size_t>(field - 1)] = workspace_.settings().database.FieldTitle(field);
   }
   return titles;
 }

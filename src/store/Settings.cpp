@@ -200,6 +200,11 @@ DatabaseSettings::DatabaseSettings() {
   grid_title_font.size = 12;
 }
 
+QString DatabaseSettings::FieldTitle(int field) const {
+  const QString& title = fields[static_cast<size_t>(field - 1)].title;
+  return title.isEmpty() ? DefaultTitle(field) : title;
+}
+
 void DatabaseSettings::Read(const ProfileFile& file) {
   Reader reader(file);
   VisitDatabase(reader, *this);

@@ -85,6 +85,10 @@ struct PlainFont {
 struct DatabaseSettings {
   DatabaseSettings();
 
+  // What the user calls field `field` (1..20): its title, or the default one when the title
+  // is blank.
+  QString FieldTitle(int field) const;
+
   std::array<FieldLayout, kFieldCount> fields;  // by field number - 1
   bool export_first_row = true;
   int export_file_type = 1;

@@ -627,10 +627,18 @@ TEST_F(MainWindowTest, ASearchNarrowsTheViewerUntilEndSearch) {
   EXPECT_FALSE(Item("MenuEndSearch")->isEnabled());
   EXPECT_FALSE(Find<QToolButton>("EndSearchSpeed")->isEnabled());
 
-  // What the search window does when it has found something.
-  window.SetSearchFilter(
-      [](const dbase::RecordView& record) { return record.Text("Country") == "Peru"; });
-  window.EnableEndSearch();
+  // The search window opens on Country, its editor open: "peru", then OK.
+  OnNextModal([](QWidget* search) {
+    auto* grid = search->findChild<QTableWidget*>(u"SearchGrid"_s);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    if (editor == nullptr) {
+      ADD_FAILURE() << "no criteria editor open";
+      search->findChild<QPushButton*>(u"ExitButton"_s)->click();
+      return;
+    }
+    QTest::keyClicks(editor, u"peru"_s);
+    search->findChild<QPushButton*>(u"OkButton"_s)->click();
+  });
   QTest::mouseClick(Find<QPushButton>("SearchButton"), Qt::LeftButton);
   EXPECT_TRUE(Find<QLabel>("SearchOnLabel")->isVisibleTo(&window));
   // The speed bar is off in this mode; its button still follows the search.
