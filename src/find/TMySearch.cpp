@@ -115,7 +115,6 @@ class CriteriaGrid : public QTableWidget {
       }
     }
   }
-
 };
 
 TMySearch::TMySearch(store::Workspace& workspace, store::Dialogs& dialogs, PickListItems pick_lists,
@@ -258,7 +257,7 @@ bool TMySearch::SaveFields() {
       ClearSearch();
       break;
     default:
-      SearchGrid->setFocus();
+      GoToRow(SearchGrid->currentRow() + 1);
       break;
   }
   return false;
@@ -312,14 +311,13 @@ void TMySearch::ExitButtonClick() {
 }
 
 void TMySearch::MoreButtonClick() {
-  if (SaveFields()) {
-    EmptyCriteria();
-    entered_.NextLevel();
-    SetLevelHeading();
-    MoreButton->setEnabled(entered_.level() < kMaxLevels);
-    GoToRow(1);
-  }
-  SearchGrid->setFocus();
+  // A page not taken leaves the cursor where the user was told to look.
+  if (!SaveFields()) return;
+  EmptyCriteria();
+  entered_.NextLevel();
+  SetLevelHeading();
+  MoreButton->setEnabled(entered_.level() < kMaxLevels);
+  GoToRow(1);
 }
 
 void TMySearch::OpenOptions(int row) {
@@ -372,7 +370,9 @@ void TMySearch::GoToRow(int row) {
   if (SearchGrid->indexWidget(SearchGrid->currentIndex()) == nullptr) {
     SearchGrid->edit(SearchGrid->currentIndex());
   }
-  SearchGrid->setFocus();
+  // Typing goes into the editor, not to the grid's search by first letters.
+  QWidget* editor = SearchGrid->indexWidget(SearchGrid->currentIndex());
+  (editor != nullptr ? editor : static_cast<QWidget*>(SearchGrid))->setFocus();
 }
 
 }  // namespace find
