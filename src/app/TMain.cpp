@@ -165,12 +165,13 @@ void TMain::RunCommand(Worker worker) {
   // A change typed into a grid cell is stored before the command moves the cursor or opens a
   // window over it; a change the table refuses stops the command, and its message tells why.
   if (!ViewerGrid->CommitPendingEdit()) return;
+  viewer_fetched_ = false;
   try {
     std::invoke(worker, *this);
   } catch (...) {
     ShowUncaughtError(dialogs_, std::current_exception());
   }
-  RefreshViewer();
+  if (!viewer_fetched_) RefreshViewer();
 }
 
 void TMain::CreateCommands() {
@@ -763,7 +764,17 @@ void TMain::SetViewerOptions() {
 }
 
 void TMain::DisplayCount() {
-  const uint32_t count = MyTable() == nullptr ? 0 : MyTable()->RecordCount();
+  dbase::Table* table = MyTable();
+  uint32_t count = 0;
+  if (table != nullptr && table->filtered() && !table->ControlsDisabled()) {
+    // With a search on, the count means reading every record through the filter, as fetching
+    // the viewer's rows does: one pass gives both.
+    RefreshViewer();
+    viewer_fetched_ = true;
+    count = static_cast<uint32_t>(ViewerGrid->collection()->rows());
+  } else if (table != nullptr) {
+    count = table->RecordCount();
+  }
   CountLabel->setText(QString::number(count));
   Count2Label->setText(u"Coins"_s);
 }

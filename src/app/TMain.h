@@ -180,6 +180,9 @@ class TMain : public QMainWindow, public store::Workspace {
 
   // Start-up steps that happen once.
   bool shown_once_ = false;
+  // Set while a command runs once the viewer's rows were fetched anew (a count under a search
+  // does that): the command then need not fetch them again.
+  bool viewer_fetched_ = false;
 
   QPointer<THelpViewer> help_;
 
