@@ -31,6 +31,7 @@
 #include "edit/TColorConfig.h"
 #include "edit/TMyEditBox.h"
 #include "edit/TViewConfig.h"
+#include "find/TMySortOrder.h"
 #include "store/DatabasePaths.h"
 #include "store/ProfileFile.h"
 #include "ui/MenuKeys.h"
@@ -533,7 +534,9 @@ void TMain::DoViewer() {
 // ---- Options
 
 void TMain::DoSortOrder() {
-  // Does nothing yet: the sort order window comes with sorting.
+  if (MyTable() == nullptr) return;
+  find::TMySortOrder sort_order(*this, dialogs_, this);
+  sort_order.exec();
 }
 
 void TMain::ScreenSize(int width) {

@@ -847,6 +847,25 @@ TEST_F(MainWindowTest, ClosingKeepsTheSettingsAndTheNextStartReopensTheLastDatab
   EXPECT_EQ(second.height(), 520);
 }
 
+TEST_F(MainWindowTest, ANewSortOrderIsKeptWithTheDatabaseAndHoldsAtTheNextStart) {
+  MakeCollection(Master(), {"Peru", "Chile", "Argentina"});
+  Start();
+  OnNextModal([](QWidget* window) {
+    window->findChild<QComboBox*>(u"ComboBox1"_s)->setCurrentIndex(1);  // Country
+    window->findChild<QComboBox*>(u"ComboBox2"_s)->setCurrentIndex(0);
+    window->findChild<QPushButton*>(u"OkButton"_s)->click();
+  });
+  Item("MenuSortOrder")->trigger();
+  EXPECT_EQ(Column(), (QStringList{u"Argentina"_s, u"Chile"_s, u"Peru"_s}));
+  EXPECT_EQ(store::ProfileFile(Home() + u"/MASTER.INI"_s)
+                .ReadString(u"Sort Order"_s, u"Primary Sort"_s, {}, 15),
+            u"1"_s);
+  window_->close();
+  window_.reset();
+  Start();
+  EXPECT_EQ(Column(), (QStringList{u"Argentina"_s, u"Chile"_s, u"Peru"_s}));
+}
+
 TEST_F(MainWindowTest, ADatabaseWithoutItsOwnSettingsTakesTheGlobalSortOrder) {
   MakeCollection(Master(), {"Peru", "Austria", "Chile"});
   {
