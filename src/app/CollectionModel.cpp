@@ -13,6 +13,7 @@
 #include "edit/NumberText.h"
 #include "store/CollectionTable.h"
 #include "store/DisplayFormats.h"
+#include "store/FieldText.h"
 #include "store/Windows1252.h"
 
 namespace app {
@@ -147,10 +148,6 @@ std::vector<ViewerColumn> DefaultViewerColumns() {
   return columns;
 }
 
-QString DisplayDate(int32_t jdn) {
-  if (jdn == 0) return {};
-  return store::CurrentDateDisplay().FormatJulianDay(jdn);
-}
 
 CollectionModel::CollectionModel(QObject* parent)
     : QAbstractTableModel(parent), cache_(kCacheRows) {
@@ -399,28 +396,9 @@ void CollectionModel::ReadRow(uint32_t recno, CachedRow* row) const {
   const int count = std::min<int>(store::kFieldCount, static_cast<int>(fields.size()));
   row->recno = 0;
   for (int i = 0; i < count; ++i) {
-    QString& cell = row->cells[static_cast<size_t>(i)];
-    switch (fields[static_cast<size_t>(i)].type) {
-      case 'D':
-        cell = DisplayDate(view.Date(i));
-        break;
-      case 'C':
-        cell = store::FromWindows1252(view.Text(i));
-        break;
-      default:
-        // Money and numbers by the Currency and Numeric Format settings, numbers with the
-        // decimals of their field, whatever width the file gives them; a blank number stays
-        // blank. The grid aligns them, so no padding here.
-        if (view.TrimmedView(i).empty()) {
-          cell.clear();
-        } else if (const store::FieldInfo& info = store::FieldByNumber(i + 1);
-                   info.kind == store::FieldKind::kMoney) {
-          cell = number_display_.Money(0, view.Number(i));
-        } else {
-          cell = number_display_.Number(0, info.decimals, view.Number(i));
-        }
-        break;
-    }
+    // The grid aligns numbers, so no padding here.
+    row->cells[static_cast<size_t>(i)] =
+        store::FieldText(view, i + 1, fields[static_cast<size_t>(i)].type, number_display_);
   }
   row->recno = recno;
 }

@@ -35,10 +35,6 @@ struct ViewerColumn {
 // Every field in field-table order under its default title and width.
 std::vector<ViewerColumn> DefaultViewerColumns();
 
-// The text the grid shows for a date (a Julian day; 0 is no date), in the program-wide date
-// format.
-QString DisplayDate(int32_t jdn);
-
 class CollectionModel : public QAbstractTableModel {
   Q_OBJECT
 
