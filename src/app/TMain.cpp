@@ -116,6 +116,7 @@ TMain::TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWi
   edit_window_ = std::make_unique<edit::TMyEdit>(*this, dialogs_, pick_lists_, this);
   ViewerGrid->SetPickLists(&pick_lists_);
   // The search offers the lists the edit window has loaded.
+  locate_ = std::make_unique<find::TMyLocateDialog>(*this, dialogs_, this);
   search_window_ = std::make_unique<find::TMySearch>(
       *this, dialogs_,
       [this](int field) {
@@ -516,13 +517,9 @@ void TMain::DoSearch() {
   DisplayCount();
 }
 
-void TMain::DoFind() {
-  // Does nothing yet: the locate dialog comes with locating.
-}
+void TMain::DoFind() { locate_->Execute(); }
 
-void TMain::DoFindNext() {
-  // Does nothing yet: the locate dialog comes with locating.
-}
+void TMain::DoFindNext() { locate_->FindNext(); }
 
 void TMain::DoViewer() {
   edit::TViewConfig viewer(settings().database, *this, dialogs_,

@@ -15,6 +15,7 @@
 #include "edit/ListEdit.h"
 #include "edit/PickLists.h"
 #include "edit/TMyEdit.h"
+#include "find/TMyLocateDialog.h"
 #include "find/TMySearch.h"
 #include "store/DatabaseFiles.h"
 #include "store/Dialogs.h"
@@ -191,6 +192,8 @@ class TMain : public QMainWindow, public store::Workspace {
   edit::PickLists pick_lists_;
   std::unique_ptr<edit::TMyEdit> edit_window_;
   std::unique_ptr<find::TMySearch> search_window_;
+  // Locate's choices, kept for the run.
+  std::unique_ptr<find::TMyLocateDialog> locate_;
 
   QSize screen_size_;  // empty: the primary screen
 

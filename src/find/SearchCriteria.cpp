@@ -16,19 +16,6 @@ namespace {
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// A number in plain decimal notation: a decimal point, an optional sign and exponent, no
-// thousands separators.
-std::optional<double> ReadPlainNumber(const QString& text) {
-  std::string ascii = text.trimmed().toStdString();
-  if (!ascii.empty() && ascii.front() == '+') ascii.erase(0, 1);
-  if (ascii.empty() || ascii.front() == '+') return std::nullopt;
-  double value = 0;
-  const char* end = ascii.data() + ascii.size();
-  const auto [stop, error] = std::from_chars(ascii.data(), end, value, std::chars_format::general);
-  if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 // A date cell with nothing typed: its mask's separators and blanks only ("/  /", "-  -",
 // ".  .", also as Qt leaves an untouched mask).
 bool IsEmptyDate(const QString& text) {
@@ -61,6 +48,17 @@ bool ContainsUpper(std::string_view field, const std::string& upper) {
 }
 
 }  // namespace
+
+std::optional<double> ReadPlainNumber(const QString& text) {
+  std::string ascii = text.trimmed().toStdString();
+  if (!ascii.empty() && ascii.front() == '+') ascii.erase(0, 1);
+  if (ascii.empty() || ascii.front() == '+') return std::nullopt;
+  double value = 0;
+  const char* end = ascii.data() + ascii.size();
+  const auto [stop, error] = std::from_chars(ascii.data(), end, value, std::chars_format::general);
+  if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
 
 QString LevelOutcome::Message() const {
   switch (kind) {

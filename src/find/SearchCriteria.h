@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,10 @@ class SearchCriteria {
   // The field index of each criterion in the records tested; empty until the first test.
   mutable std::vector<int> field_indexes_;
 };
+
+// A number in plain decimal notation: a decimal point, an optional sign and exponent, no
+// thousands separators; blanks at either end are allowed.
+std::optional<double> ReadPlainNumber(const QString& text);
 
 // The input mask of a row's criteria cell (Qt's mask syntax), by the field's type and, for
 // number and date rows, its operator; an empty mask for text rows, whose cells take up to the
