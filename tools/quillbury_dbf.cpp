@@ -197,14 +197,14 @@ std::string VersionName(uint8_t version) {
   }
 }
 
-std::string StampText(const dbase::MdxStamp& stamp, uint32_t records) {
-  if (!stamp.present) return "written by another program";
-  if (stamp.dirty) return "marked as half updated (a writable open rebuilds it)";
-  if (stamp.records != records) {
-    return "covers " + std::to_string(stamp.records) + " records, the table has " +
-           std::to_string(records) + " (a writable open rebuilds it)";
-  }
-  return "up to date";
+// What the index is, and what an open of the table does with it: the very test the engine
+// makes when it opens the table.
+std::string StampText(const dbase::MdxStamp& stamp, uint32_t records, int64_t table_time) {
+  const std::string fault = dbase::StampFault(stamp, records, table_time);
+  if (fault.empty()) return "up to date";
+  return fault +
+         "; a writable open rebuilds it, a read-only open orders the records itself and "
+         "leaves it as it is";
 }
 
 int Info(const std::string& path) {
@@ -234,7 +234,8 @@ int Info(const std::string& path) {
       index += ", " + mdx_path;
       try {
         auto mdx = dbase::MdxFile::Open(env(), mdx_path, /*writable=*/false);
-        index += ", " + StampText(mdx->ReadStamp(), dbf->record_count());
+        index +=
+            ", " + StampText(mdx->ReadStamp(), dbf->record_count(), dbf->file().ModifiedTime());
       } catch (const DatabaseError& e) {
         // The rest of the report is still worth having; the table opens without the index.
         index += std::string(", which cannot be read: ") + e.what();
@@ -264,45 +265,25 @@ int Info(const std::string& path) {
 
 int Dump(const std::string& path, const std::string& tag, bool with_deleted) {
   auto table = dbase::Table::Open(path, dbase::OpenAccess::kReadOnly);
-  auto dbf = dbase::DbfFile::Open(env(), path, /*writable=*/false);
-  std::vector<uint32_t> order;
-  const auto collect = [&](uint32_t recno) {
-    order.push_back(recno);
-    return true;
-  };
-  if (!tag.empty()) {
-    // Through the table first: it refuses an unknown tag and an index out of step with the
-    // records, which would give a wrong order.
-    table->SetIndex(tag);
-    if (with_deleted) {
-      // The table hides deleted records; the tag itself still lists them.
-      auto mdx = dbase::MdxFile::Open(env(), FindIndexFile(path), /*writable=*/false);
-      mdx->ForEach(mdx->FindTag(tag), collect);
-    } else {
-      table->ForEachInView(collect);
-    }
-  } else if (with_deleted) {
-    for (uint32_t r = 1; r <= dbf->record_count(); ++r) order.push_back(r);
-  } else {
-    table->ForEachInView(collect);
-  }
-
-  RecordReader reader(*dbf);
+  // The table refuses an unknown tag, and orders the records itself when its index is out of
+  // step with them.
+  if (!tag.empty()) table->SetIndex(tag);
   std::vector<std::string> values;
   std::string out;
-  for (uint32_t recno : order) {
-    if (recno < 1 || recno > dbf->record_count()) continue;
-    const char* record = reader.Read(recno);
-    values.clear();
-    if (with_deleted) values.push_back(record[0] == '*' ? "*" : "");
-    for (const FieldDef& f : dbf->fields()) values.push_back(FieldText(f, record));
-    out += quillbury_dbf::FormatDelimited(values);
-    out += '\n';
-    if (out.size() >= 64 * 1024) {
-      std::cout << out;
-      out.clear();
-    }
-  }
+  table->ForEachRecord(
+      [&](uint32_t, const dbase::RecordView& record) {
+        values.clear();
+        if (with_deleted) values.push_back(record.deleted() ? "*" : "");
+        for (const FieldDef& f : table->fields()) values.push_back(FieldText(f, record.raw()));
+        out += quillbury_dbf::FormatDelimited(values);
+        out += '\n';
+        if (out.size() >= 64 * 1024) {
+          std::cout << out;
+          out.clear();
+        }
+        return true;
+      },
+      with_deleted);
   std::cout << out;
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "dbase/DatabaseError.h"
@@ -142,6 +143,21 @@ class PosixEnv final : public Env {
     }
     ::closedir(d);
     return names;
+  }
+
+  std::unique_ptr<File> OpenTemporary() override {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    const std::string label = dir + "/(temporary file)";
+    int fd = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      // File systems without unnamed files: a named one, unlinked at once.
+      std::string name = dir + "/quillbury-XXXXXX";
+      fd = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd < 0) throw FileError(label, "cannot create: " + ErrnoText(errno));
+      ::unlink(name.c_str());
+    }
+    return std::make_unique<PosixFile>(label, fd);
   }
 };
 

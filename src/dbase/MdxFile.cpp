@@ -2549,7 +2549,28 @@ std::unique_ptr<MdxFile> MdxFile::Create(Env* env, const std::string& path,
   return std::unique_ptr<MdxFile>(new MdxFile(std::move(impl)));
 }
 
+std::unique_ptr<MdxFile> MdxFile::CreateTemporary(Env* env, const std::string& table_name) {
+  auto file = env->OpenTemporary();
+  const std::string path = file->path();
+  auto impl = std::make_unique<Impl>(env, path, std::move(file), true);
+  impl->Create(table_name);
+  return std::unique_ptr<MdxFile>(new MdxFile(std::move(impl)));
+}
+
 MdxFile::MdxFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::string StampFault(const MdxStamp& stamp, uint32_t records, int64_t table_time) {
+  if (!stamp.present) return "written by another program, which may have changed the table since";
+  if (stamp.dirty) return "marked as half updated (a change to it was interrupted)";
+  if (stamp.records != records) {
+    return "covers " + std::to_string(stamp.records) + " records, the table has " +
+           std::to_string(records);
+  }
+  if (stamp.table_time != table_time) {
+    return "older than the table (another program changed the table after it)";
+  }
+  return {};
+}
 
 MdxFile::~MdxFile() {
   // Changes not yet flushed still reach the file; a failure here has nowhere to go.

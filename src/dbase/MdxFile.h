@@ -128,6 +128,11 @@ struct MdxStamp {
   int64_t table_time = 0;   // the table's modification time when the index last matched it
 };
 
+// Why an index with this stamp cannot be taken to match a table of `records` records last
+// changed at `table_time`, in words for a report; empty when it matches. An index without a
+// stamp was written by another program, which may have changed the table after it.
+std::string StampFault(const MdxStamp& stamp, uint32_t records, int64_t table_time);
+
 class MdxFile {
  public:
   // Opens an existing index; checks the file header and the tag table (not the trees).
@@ -136,6 +141,9 @@ class MdxFile {
   // Creates an empty index (no tags) for the table named `table_name`, replacing any file.
   static std::unique_ptr<MdxFile> Create(Env* env, const std::string& path,
                                          const std::string& table_name);
+  // An index in a scratch file of its own (Env::OpenTemporary), for an order that serves one
+  // open and is never written beside the table.
+  static std::unique_ptr<MdxFile> CreateTemporary(Env* env, const std::string& table_name);
   ~MdxFile();
 
   const std::string& path() const;

@@ -106,6 +106,9 @@ class Table::Impl {
   std::unique_ptr<MdxFile> mdx;
   std::vector<std::optional<Expression>> exprs;  // per tag; empty when it does not compile
   bool tags_usable = true;
+  // While the index cannot be trusted in a read-only open: the current tag built afresh from
+  // the table in a scratch file (its only tag), walked instead of the stale one on disk.
+  std::unique_ptr<MdxFile> scratch;
   int current_tag = -1;  // -1: natural order
   std::string current_tag_name;  // kept so the tag is found again when the tag list changes
   uint32_t generation_seen = 0;
@@ -123,6 +126,8 @@ class Table::Impl {
   uint32_t chunk_first = 0;
   uint32_t chunk_count = 0;
   uint32_t last_read = 0;
+  // Reads in a row that each came right after (or before) the one before.
+  uint32_t streak = 0;
 
   // The current record as last read, and its key in the current tag.
   std::string current;
@@ -170,16 +175,23 @@ class Table::Impl {
 
   // Pointer to record `recno` (1-based, in range); valid until the next read.
   const char* Read(uint32_t recno) {
+    const bool forward = last_read != 0 && recno == last_read + 1;
+    const bool backward = last_read != 0 && recno + 1 == last_read;
+    streak = forward || backward ? std::min<uint32_t>(streak + 1, 31) : 0;
     if (recno >= chunk_first && recno < chunk_first + chunk_count) {
       last_read = recno;
       return chunk.data() + static_cast<size_t>(recno - chunk_first) * record_length;
     }
-    // Reading forward or backward one by one: fetch a run; elsewhere just the record.
+    // Reading forward or backward one by one: fetch a run, the longer the longer the streak,
+    // so that a walk in tag order, which meets neighbouring records now and then, does not
+    // pay for a whole run each time; elsewhere just the record.
     uint32_t first = recno, n = 1;
-    const uint32_t run = static_cast<uint32_t>(std::max<size_t>(1, kScanChunkBytes / record_length));
-    if (last_read != 0 && recno == last_read + 1) {
+    const uint32_t most =
+        static_cast<uint32_t>(std::max<size_t>(1, kScanChunkBytes / record_length));
+    const uint32_t run = std::min(most, uint32_t{1} << std::min<uint32_t>(streak, 20));
+    if (forward) {
       n = std::min(run, count() - recno + 1);
-    } else if (last_read != 0 && recno + 1 == last_read) {
+    } else if (backward) {
       first = recno >= run ? recno - run + 1 : 1;
       n = recno - first + 1;
     }
@@ -232,6 +244,33 @@ class Table::Impl {
   void FindCurrentTag() {
     current_tag = mdx && !current_tag_name.empty() ? mdx->FindTag(current_tag_name) : -1;
     if (current_tag < 0) current_tag_name.clear();
+  }
+
+  // The index walked for the current order: the scratch copy of the tag when there is one.
+  MdxFile& order() { return scratch ? *scratch : *mdx; }
+  int order_tag() const { return scratch ? 0 : current_tag; }
+
+  // For a read-only open whose index is out of date: builds the current tag's order from the
+  // table into a scratch file (the files of the table stay as they are). Throws, naming the
+  // tag and why, when it cannot.
+  void BuildScratchOrder(const std::string& why) {
+    scratch.reset();
+    if (current_tag < 0 || tags_usable) return;
+    const TagInfo& tag = mdx->tag(current_tag);
+    try {
+      TagInfo info = tag;
+      // As a rebuild would: every record keyed, no FOR condition, duplicates kept.
+      info.filter.clear();
+      info.unique = false;
+      std::vector<KeyList> keys = CollectKeys({{&RequireExpression(current_tag), info}});
+      auto built = MdxFile::CreateTemporary(env, "ORDER");
+      built->AddTag(info, std::move(keys.front()));
+      built->Flush();
+      scratch = std::move(built);
+    } catch (const DatabaseError& e) {
+      throw FileError(mdx->path(), "the index is " + why + ", and the order of tag " + tag.name +
+                                       " cannot be built here instead: " + e.what());
+    }
   }
 
   void CompileExpressions() {
@@ -314,18 +353,8 @@ class Table::Impl {
     mdx->RebuildAllTags(CollectKeys(tags));
     WriteStamp(false);
     tags_usable = true;
+    scratch.reset();
     needs_check = false;
-  }
-
-  // Checks an index written by another program, for a read-only open: every tag walks cleanly
-  // and holds one entry per record.
-  bool ForeignIndexMatches() {
-    try {
-      const std::vector<size_t> entries = mdx->CheckAll(count());
-      return std::all_of(entries.begin(), entries.end(), [&](size_t n) { return n == count(); });
-    } catch (const DatabaseError&) {
-      return false;
-    }
   }
 
   // Decides whether the index can be trusted; rebuilds it when it cannot and the open may
@@ -337,8 +366,8 @@ class Table::Impl {
     MdxStamp stamp = mdx->ReadStamp();
     generation_seen = stamp.generation;
     const int64_t table_time = dbf->file().ModifiedTime();
-    bool matches = stamp.present && !stamp.dirty && stamp.records == count() &&
-                   stamp.table_time == table_time;
+    const std::string fault = StampFault(stamp, count(), table_time);
+    bool matches = fault.empty();
     if (matches && writable && verify) {
       try {
         mdx->CheckAll(count());
@@ -350,6 +379,7 @@ class Table::Impl {
       deleted = stamp.deleted;
       deleted_known = true;
       tags_usable = true;
+      scratch.reset();
       table_time_seen = table_time;
       needs_check = false;
       return;
@@ -358,12 +388,18 @@ class Table::Impl {
       RebuildAll();
       return;
     }
-    // A read-only open cannot rebuild: it keeps the index when its trees are sound and hold
-    // one entry per record (a record deleted by another program, say, leaves it so).
+    // A read-only open cannot rebuild, and must not walk trees that may hold old keys in an
+    // old order (an edit in place keeps every entry count right): the current order comes
+    // from the table itself.
     deleted_known = false;
     table_time_seen = table_time;
-    tags_usable = ForeignIndexMatches();
+    tags_usable = false;
+    stale_reason = fault;
+    BuildScratchOrder(fault);
   }
+
+  // Why the index is out of date, while tags_usable is false.
+  std::string stale_reason;
 
   // Catches up with changes other opens made. Caller holds the append lock when writing.
   void Sync(bool writable) {
@@ -581,16 +617,26 @@ void Table::SetIndex(const std::string& name) {
   if (name.empty()) {
     d.current_tag = -1;
     d.current_tag_name.clear();
+    d.scratch.reset();
   } else {
     const int t = d.mdx ? d.mdx->FindTag(name) : -1;
     if (t < 0) throw FileError(path(), "the index has no tag " + name);
-    if (!d.tags_usable) {
-      throw FileError(path(), "the index is out of date with the table; open the table for "
-                              "writing to rebuild it");
-    }
     d.RequireExpression(t);
+    const int before = d.current_tag;
+    const std::string before_name = d.current_tag_name;
     d.current_tag = t;
     d.current_tag_name = d.mdx->tag(t).name;
+    if (!d.tags_usable && (before != t || !d.scratch)) {
+      try {
+        d.BuildScratchOrder(d.stale_reason);
+      } catch (...) {
+        // The order in force stays, its scratch copy with it when it had one.
+        d.current_tag = before;
+        d.current_tag_name = before_name;
+        if (before >= 0) d.BuildScratchOrder(d.stale_reason);
+        throw;
+      }
+    }
   }
   First();
 }
@@ -723,10 +769,12 @@ bool Table::Settle(uint32_t recno, bool forward, bool inclusive) {
     return false;
   }
   const int t = d.current_tag;
+  MdxFile& order = d.order();
+  const int ot = d.order_tag();
   IndexEntry at;
   bool ok;
   if (recno == 0) {
-    ok = forward ? d.mdx->First(t, &at) : d.mdx->Last(t, &at);
+    ok = forward ? order.First(ot, &at) : order.Last(ot, &at);
   } else {
     IndexEntry from;
     from.recno = recno;
@@ -735,7 +783,7 @@ bool Table::Settle(uint32_t recno, bool forward, bool inclusive) {
       at = from;
       ok = true;
     } else {
-      ok = forward ? d.mdx->Next(t, from, &at) : d.mdx->Prior(t, from, &at);
+      ok = forward ? order.Next(ot, from, &at) : order.Prior(ot, from, &at);
     }
   }
   while (ok) {
@@ -747,7 +795,7 @@ bool Table::Settle(uint32_t recno, bool forward, bool inclusive) {
       }
     }
     IndexEntry next;
-    ok = forward ? d.mdx->Next(t, at, &next) : d.mdx->Prior(t, at, &next);
+    ok = forward ? order.Next(ot, at, &next) : order.Prior(ot, at, &next);
     at = std::move(next);
   }
   return false;
@@ -809,7 +857,7 @@ void Table::ForEachInView(const std::function<bool(uint32_t recno)>& visit) {
   Impl& d = *impl_;
   const bool all_visible = !filter_ && d.deleted_known && d.deleted == 0;
   if (d.current_tag >= 0) {
-    d.mdx->ForEach(d.current_tag, [&](uint32_t recno) {
+    d.order().ForEach(d.order_tag(), [&](uint32_t recno) {
       if (recno < 1 || recno > d.count()) return true;
       if (!all_visible && !Visible(recno, d.Read(recno))) return true;
       return visit(recno);
@@ -825,6 +873,27 @@ void Table::ForEachInView(const std::function<bool(uint32_t recno)>& visit) {
   bool go = true;
   d.Scan([&](uint32_t recno, const char* record) {
     if (go && Visible(recno, record)) go = visit(recno);
+  });
+}
+
+void Table::ForEachRecord(
+    const std::function<bool(uint32_t recno, const RecordView& record)>& visit, bool with_deleted) {
+  Impl& d = *impl_;
+  const auto offer = [&](uint32_t recno, const char* record) {
+    if (record[0] == '*' && !with_deleted) return true;
+    const RecordView view(fields(), record);
+    if (filter_ && !filter_(view)) return true;
+    return visit(recno, view);
+  };
+  if (d.current_tag >= 0) {
+    d.order().ForEach(d.order_tag(), [&](uint32_t recno) {
+      return recno < 1 || recno > d.count() || offer(recno, d.Read(recno));
+    });
+    return;
+  }
+  bool go = true;
+  d.Scan([&](uint32_t recno, const char* record) {
+    if (go) go = offer(recno, record);
   });
 }
 

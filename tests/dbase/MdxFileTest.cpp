@@ -1661,6 +1661,7 @@ class LoggingEnv : public Env {
   std::vector<std::string> FileNames(const std::string& dir) override {
     return Env::Default()->FileNames(dir);
   }
+  std::unique_ptr<File> OpenTemporary() override { return Env::Default()->OpenTemporary(); }
   std::vector<Write> writes;
 };
 

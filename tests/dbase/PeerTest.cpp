@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -272,6 +273,74 @@ t.close()
     EXPECT_EQ(listed, expected);
   }
   EXPECT_EQ(table->RecordCount(), 2u);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// python3-dbf knows nothing of our index: a key it changes in place leaves every entry count
+// right and the tree in the old order. A read-only open (how the viewer browses) and the
+// command-line tool must still give the order of the keys, and leave both files alone.
+TEST(PeerTest, KeysPythonDbfChangesInPlaceAreOrderedRightByReadOnlyOpens) {
+  const std::string python = PythonWith("dbf");
+  if (python.empty()) GTEST_SKIP() << "python3-dbf is not installed";
+  TempDir dir;
+  const std::string path = dir.File("COINS.DBF");
+  Table::Create(path, {MakeFieldDef("COUNTRY", FieldKind::kCharacter, 20),
+                       MakeFieldDef("YEAR", FieldKind::kCharacter, 4)});
+  {
+    auto table = Table::Open(path, OpenAccess::kExclusive);
+    table->AddIndex("NEWINDEX", "UPPER(LEFT(COUNTRY,20))+YEAR");
+    for (const char* country : {"Austria", "Belgium", "Canada", "Denmark", "Egypt"}) {
+      table->Insert();
+      table->SetText(0, country);
+      table->SetText(1, "1900");
+      table->Post();
+    }
+  }
+  RunPython(dir, python, R"(
+import sys, dbf
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_WRITE)
+dbf.write(t[0], country='Zambia')
+dbf.write(t[3], country='albania')
+t.close()
+)",
+            {path});
+  const std::string dbf_bytes = ReadBytes(path);
+  const std::string mdx_bytes = ReadBytes(dir.File("COINS.MDX"));
+  const std::vector<uint32_t> expected = {4, 2, 3, 5, 1};
+
+  auto table = Table::Open(path, OpenAccess::kReadOnly);
+  table->SetIndex("NEWINDEX");
+  std::vector<uint32_t> walked, listed, backward;
+  for (table->First(); !table->eof(); table->Next()) walked.push_back(table->recno());
+  for (table->Last(); !table->bof(); table->Prior())
+    backward.insert(backward.begin(), table->recno());
+  table->ForEachInView([&](uint32_t recno) {
+    listed.push_back(recno);
+    return true;
+  });
+  EXPECT_EQ(walked, expected);
+  EXPECT_EQ(backward, expected);
+  EXPECT_EQ(listed, expected);
+  table.reset();
+
+  const std::string tool = Quoted(QUILLBURY_DBF);
+  const Output dump = Capture(tool + " dump --tag NEWINDEX " + Quoted(path));
+  EXPECT_EQ(dump.status, 0);
+  EXPECT_EQ(dump.out,
+            "\"albania\",\"1900\"\n\"Belgium\",\"1900\"\n\"Canada\",\"1900\"\n"
+            "\"Egypt\",\"1900\"\n\"Zambia\",\"1900\"\n");
+  const Output info = Capture(tool + " info " + Quoted(path));
+  EXPECT_EQ(info.out.find("up to date"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("older than the table"), std::string::npos) << info.out;
+  EXPECT_EQ(Capture(tool + " check " + Quoted(path) + " 2>/dev/null").status, 1);
+
+  EXPECT_EQ(ReadBytes(path), dbf_bytes) << "a read-only use changed the table";
+  EXPECT_EQ(ReadBytes(dir.File("COINS.MDX")), mdx_bytes) << "a read-only use changed the index";
 }
 
 // An index tag as index_dump lists it: each key's stored bytes and its record number.
