@@ -352,7 +352,14 @@ std::optional<std::string> CompareTag(const dbase::TagInfo& tag, const dbase::Ke
 // index, and a check must report what is on disk.
 int Check(const std::string& path) {
   auto dbf = dbase::DbfFile::Open(env(), path, /*writable=*/false);
+  // Readers that trust the header see another number of records than the file holds.
+  const bool header_ok = dbf->header_record_count() == dbf->record_count();
+  if (!header_ok) {
+    std::cerr << "quillbury-dbf: " << path << ": the header says " << dbf->header_record_count()
+              << " records, the file holds " << dbf->record_count() << '\n';
+  }
   if (!dbf->mdx_flag()) {
+    if (!header_ok) return 1;
     std::cout << "ok (the table has no production index)\n";
     return 0;
   }
@@ -396,7 +403,7 @@ int Check(const std::string& path) {
     }
   }
 
-  bool ok = true;
+  bool ok = header_ok;
   for (int t = 0; t < tags; ++t) {
     const dbase::TagInfo& tag = mdx->tag(t);
     if (faults[t].empty()) {

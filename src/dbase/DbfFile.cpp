@@ -234,6 +234,26 @@ void DbfFile::WriteCount() {
   header_record_count_ = record_count_;
 }
 
+bool DbfFile::Reconcile() {
+  RefreshCount();
+  bool changed = false;
+  const uint64_t end = header_length_ + static_cast<uint64_t>(record_count_) * record_length_;
+  const uint64_t size = file_->Size();
+  char marker = 0;
+  if (size > end + 1 ||
+      (size == end + 1 && (file_->ReadAt(end, &marker, 1) != 1 || marker != 0x1A))) {
+    file_->Truncate(end);
+    marker = 0x1A;
+    file_->WriteAt(end, &marker, 1);
+    changed = true;
+  }
+  if (header_record_count_ != record_count_) {
+    WriteCount();
+    changed = true;
+  }
+  return changed;
+}
+
 void DbfFile::TruncateTo(uint32_t count) {
   const uint64_t end = header_length_ + static_cast<uint64_t>(count) * record_length_;
   file_->Truncate(end);

@@ -421,6 +421,16 @@ class Table::Impl {
     }
   }
 
+  // Other dBase readers trust the header's record count, not the file size: after an append
+  // that was cut short it must be put right before anything else. The index, in step with
+  // the records by now, is stamped with the table's new time. Caller holds the append lock.
+  void ReconcileHeader() {
+    if (dbf->Reconcile()) {
+      DropCache();
+      if (mdx && tags_usable) WriteStamp(false);
+    }
+  }
+
   void OpenIndex(bool writable) {
     mdx.reset();
     exprs.clear();
@@ -485,6 +495,7 @@ std::unique_ptr<Table> Table::Open(const std::string& dbf_path, OpenAccess acces
     d.dbf->RefreshCount();
     d.OpenIndex(true);
     d.CheckIndex(true, /*verify=*/true);
+    d.ReconcileHeader();
   } else {
     d.OpenIndex(false);
     d.CheckIndex(false, /*verify=*/false);
@@ -653,6 +664,7 @@ void Table::RegenerateIndexes() {
   AppendLock append(d);
   try {
     d.Sync(true);
+    d.ReconcileHeader();
     d.RebuildAll();
   } catch (...) {
     d.RecoverFromFailure();
