@@ -553,7 +553,7 @@ void Table::AddIndex(const std::string& name, const std::string& expression) {
   Expression expr = Expression::Compile(expression, fields());
   TagInfo info;
   info.name = tag_name;
-  info.expression = expression;
+  info.expression = Expression::Canonical(expression);
   switch (expr.result_kind()) {
     case Value::Kind::kText:
       info.key_type = KeyType::kChar;

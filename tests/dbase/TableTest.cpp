@@ -1,9 +1,9 @@
-#include "dbase/Table.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbase/DatabaseError.h"
+#include "dbase/Table.h"
 #include "support/TempDir.h"
 
 namespace dbase {
@@ -363,6 +364,38 @@ TEST_F(TableTest, ACompanionIndexIsFoundUnderAnotherLetterCase) {
   auto t = Table::Open(dir_.File("coins.dbf"), OpenAccess::kShared);
   t->SetIndex("ByCountry");
   EXPECT_EQ(Countries(*t), (std::vector<std::string>{"A", "B"}));
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Some dBase readers match function and field names case-sensitively, in upper case.
+TEST_F(TableTest, TagExpressionsAreStoredInUpperCaseAndOldMixedCaseOnesStillOpen) {
+  {
+    auto t = MakeTable();
+    for (const char* c : {"b", "C", "a"}) AddCoin(*t, c, "1900");
+    t->AddIndex("NewIndex", "Upper(Left(Country,20))+Upper(Left(Year,7))+'x'");
+    EXPECT_EQ(t->tag(0).expression, "UPPER(LEFT(COUNTRY,20))+UPPER(LEFT(YEAR,7))+'x'");
+  }
+  std::string mdx = ReadBytes(dir_.File("COINS.MDX"));
+  const size_t at = mdx.find("UPPER(LEFT(COUNTRY,20))+UPPER(LEFT(YEAR,7))+'x'");
+  ASSERT_NE(at, std::string::npos) << "the expression is not in the index file as stored";
+
+  // As an older version wrote it: the expression as it was typed.
+  const std::string typed = "Upper(Left(Country,20))+Upper(Left(Year,7))+'x'";
+  mdx.replace(at, typed.size(), typed);
+  std::ofstream(dir_.File("COINS.MDX"), std::ios::binary | std::ios::trunc) << mdx;
+  for (const OpenAccess access : {OpenAccess::kReadOnly, OpenAccess::kShared}) {
+    auto t = Table::Open(path_, access);
+    ASSERT_EQ(t->tag_count(), 1);
+    EXPECT_EQ(t->tag(0).expression, typed);
+    t->SetIndex("NEWINDEX");
+    EXPECT_EQ(Countries(*t), (std::vector<std::string>{"a", "b", "C"}));
+  }
+  // Trusted as it was: a writable open does not rebuild the index over the letter case.
+  EXPECT_EQ(ReadBytes(dir_.File("COINS.MDX")), mdx);
 }
 
 TEST_F(TableTest, RefreshSeesWhatAnotherOpenChanged) {
