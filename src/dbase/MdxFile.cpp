@@ -94,9 +94,10 @@ constexpr size_t kNodeRoom = kBlockSize - kItemsStart - 4;  // keys + the extra 
 constexpr int kMaxDepth = 40;
 // 4 MB of clean blocks: the hot upper levels of every tag stay cached.
 constexpr size_t kCleanBlocks = 4096;
-// 64 MB of changed blocks held back until Flush: the whole tree of a tag on a million
-// records, so a bulk load or build writes every block once.
-constexpr size_t kDirtyBlocks = 65536;
+// 16 MB of changed blocks held back until Flush, so that a bulk load or build writes most
+// blocks once; beyond that the oldest go out early. The engine's memory budget (64 MB in
+// all) holds whatever the table size.
+constexpr size_t kDirtyBlocks = 16384;
 // The most blocks one write carries (a run of neighbouring pages).
 constexpr uint32_t kRunBlocks = 64;
 
@@ -588,6 +589,35 @@ struct Target {
 };
 
 }  // namespace
+
+// ---- Key lists that spill to a scratch file
+
+void KeyList::Spill() {
+  if (recnos.empty()) return;
+  if (!scratch_) scratch_ = env_->OpenTemporary();
+  const size_t recno_bytes = recnos.size() * sizeof(uint32_t);
+  scratch_->WriteAt(scratch_size_, keys.data(), keys.size());
+  scratch_->WriteAt(scratch_size_ + keys.size(), recnos.data(), recno_bytes);
+  chunks_.push_back({scratch_size_, recnos.size()});
+  scratch_size_ += keys.size() + recno_bytes;
+  spilled_ += recnos.size();
+  // The buffers keep their room for the next chunk.
+  keys.clear();
+  recnos.clear();
+}
+
+void KeyList::ReadChunk(size_t i, std::string* chunk_keys,
+                        std::vector<uint32_t>* chunk_recnos) const {
+  const Chunk& c = chunks_.at(i);
+  const size_t key_bytes = c.count * static_cast<size_t>(key_length);
+  const size_t recno_bytes = c.count * sizeof(uint32_t);
+  chunk_keys->resize(key_bytes);
+  chunk_recnos->resize(c.count);
+  if (scratch_->ReadAt(c.offset, chunk_keys->data(), key_bytes) != key_bytes ||
+      scratch_->ReadAt(c.offset + key_bytes, chunk_recnos->data(), recno_bytes) != recno_bytes) {
+    throw FileError(scratch_->path(), "a chunk of index keys is truncated");
+  }
+}
 
 class MdxFile::Impl {
  public:
@@ -1526,7 +1556,7 @@ class MdxFile::Impl {
 
   void CheckKeyList(const Tag& tag, const KeyList& keys) const {
     if (static_cast<size_t>(keys.key_length) != tag.layout.key_length ||
-        keys.keys.size() != keys.size() * tag.layout.key_length) {
+        keys.keys.size() != keys.recnos.size() * tag.layout.key_length) {
       throw TagFault(tag, "the key list holds keys of " + std::to_string(keys.key_length) +
                               " bytes, where the tag's keys have " +
                               std::to_string(tag.layout.key_length));
@@ -1566,7 +1596,7 @@ class MdxFile::Impl {
       std::array<uint64_t, kWords> w;
       uint32_t index;
     };
-    const size_t n = keys.size();
+    const size_t n = keys.recnos.size();
     const size_t length = tag.layout.key_length;
     const size_t total = length + 4;
     const bool invert = tag.info.descending;
@@ -1666,7 +1696,7 @@ class MdxFile::Impl {
       uint32_t recno;
       uint32_t index;
     };
-    const size_t n = keys.size();
+    const size_t n = keys.recnos.size();
     const size_t length = tag.layout.key_length;
     if (length > kNumericKeyLength) throw TagFault(tag, "keys too long for their type");
     std::vector<Item> items(n);
@@ -1695,37 +1725,191 @@ class MdxFile::Impl {
                     "the key list holds record " + std::to_string(recno) + " twice under one key");
   }
 
-  // Writes the entries, in `order`, as full leaves left to right, then each interior level
-  // from the one below; `store` puts each finished node somewhere and returns its page.
+  // A key list's entries in the tag's order, handed out one at a time to a bulk build. A list
+  // held in memory is sorted there; a spilled one has each chunk sorted into a run of a
+  // scratch file, and the runs are merged as the build takes the entries. The sorting is
+  // done up front, so that a bad list (record number 0, an entry twice within a chunk) is
+  // refused before anything is written; an entry given twice across chunks shows only in
+  // the merge.
+  class SortedEntries {
+   public:
+    SortedEntries(const Impl& impl, const Tag& tag, KeyList keys)
+        : impl_(&impl), tag_(&tag), length_(tag.layout.key_length), size_(keys.size()) {
+      impl.CheckKeyList(tag, keys);
+      if (keys.chunk_count() == 0) {
+        order_ = impl.SortKeys(tag, keys);
+        for (uint32_t recno : keys.recnos) max_recno_ = std::max(max_recno_, recno);
+        memory_ = std::move(keys);
+        return;
+      }
+      const size_t item = length_ + sizeof(uint32_t);
+      runs_file_ = impl.env_->OpenTemporary();
+      uint64_t offset = 0;
+      KeyList chunk(keys.key_length, SIZE_MAX);
+      std::string out;
+      for (size_t c = 0; c <= keys.chunk_count(); ++c) {
+        if (c < keys.chunk_count()) {
+          keys.ReadChunk(c, &chunk.keys, &chunk.recnos);
+        } else {
+          chunk.keys.swap(keys.keys);
+          chunk.recnos.swap(keys.recnos);
+        }
+        if (chunk.recnos.empty()) continue;
+        impl.CheckKeyList(tag, chunk);
+        const std::vector<uint32_t> order = impl.SortKeys(tag, chunk);
+        Run run;
+        run.offset = offset;
+        run.count = order.size();
+        runs_.push_back(std::move(run));
+        for (uint32_t i : order) {
+          out.append(chunk.keys, size_t{i} * length_, length_);
+          const uint32_t recno = chunk.recnos[i];
+          max_recno_ = std::max(max_recno_, recno);
+          out.append(reinterpret_cast<const char*>(&recno), sizeof recno);
+          if (out.size() >= kRunBuffer) {
+            runs_file_->WriteAt(offset, out.data(), out.size());
+            offset += out.size();
+            out.clear();
+          }
+        }
+        runs_file_->WriteAt(offset, out.data(), out.size());
+        offset += out.size();
+        out.clear();
+      }
+      for (Run& run : runs_) {
+        run.buffer_entries = std::max<size_t>(1, kRunBuffer / runs_.size() / item);
+        Refill(run);
+        heap_.push_back(&run);
+      }
+      std::make_heap(heap_.begin(), heap_.end(), Later{this});
+    }
+
+    size_t size() const { return size_; }
+    uint32_t max_recno() const { return max_recno_; }
+
+    // The next entry; its key stays valid until the following call. False at the end.
+    bool Next(std::string_view* key, uint32_t* recno) {
+      if (runs_file_ == nullptr) {
+        if (at_ >= order_.size()) return false;
+        const uint32_t i = order_[at_++];
+        *key = std::string_view(memory_.keys).substr(size_t{i} * length_, length_);
+        *recno = memory_.recnos[i];
+        return true;
+      }
+      if (heap_.empty()) return false;
+      std::pop_heap(heap_.begin(), heap_.end(), Later{this});
+      Run* run = heap_.back();
+      const std::string_view entry = run->Current(length_);
+      uint32_t r;
+      std::memcpy(&r, entry.data() + length_, sizeof r);
+      if (!last_key_.empty() && r == last_recno_ && entry.substr(0, length_) == last_key_) {
+        throw impl_->DuplicateEntry(*tag_, r);
+      }
+      last_key_.assign(entry.substr(0, length_));
+      last_recno_ = r;
+      ++run->taken;
+      ++run->at;
+      if (run->taken == run->count) {
+        heap_.pop_back();
+        std::string().swap(run->buffer);
+      } else {
+        if (run->at == run->filled) Refill(*run);
+        std::push_heap(heap_.begin(), heap_.end(), Later{this});
+      }
+      *key = last_key_;
+      *recno = r;
+      return true;
+    }
+
+   private:
+    // Reading buffers of all runs together take about this much.
+    static constexpr size_t kRunBuffer = size_t{1} << 20;
+
+    struct Run {
+      uint64_t offset = 0;
+      size_t count = 0;
+      size_t taken = 0;
+      std::string buffer;
+      size_t buffer_entries = 0;
+      size_t at = 0;      // entry in the buffer
+      size_t filled = 0;  // entries in the buffer
+      std::string_view Current(size_t length) const {
+        const size_t item = length + sizeof(uint32_t);
+        return std::string_view(buffer).substr(at * item, item);
+      }
+    };
+    void Refill(Run& run) {
+      const size_t item = length_ + sizeof(uint32_t);
+      const size_t n = std::min(run.buffer_entries, run.count - run.taken);
+      run.buffer.resize(n * item);
+      const uint64_t from = run.offset + uint64_t{run.taken} * item;
+      if (runs_file_->ReadAt(from, run.buffer.data(), run.buffer.size()) != run.buffer.size()) {
+        throw FileError(runs_file_->path(), "a run of sorted index keys is truncated");
+      }
+      run.at = 0;
+      run.filled = n;
+    }
+    // Heap order: the run whose entry comes later in the tag sinks.
+    struct Later {
+      const SortedEntries* self;
+      bool operator()(const Run* a, const Run* b) const {
+        const size_t length = self->length_;
+        const std::string_view x = a->Current(length), y = b->Current(length);
+        const int c =
+            self->impl_->CompareTagKeys(*self->tag_, x.substr(0, length), y.substr(0, length));
+        if (c != 0) return c > 0;
+        uint32_t rx, ry;
+        std::memcpy(&rx, x.data() + length, sizeof rx);
+        std::memcpy(&ry, y.data() + length, sizeof ry);
+        return rx > ry;
+      }
+    };
+
+    const Impl* impl_;
+    const Tag* tag_;
+    size_t length_;
+    size_t size_;
+    uint32_t max_recno_ = 0;
+    // A list sorted in memory.
+    KeyList memory_{0};
+    std::vector<uint32_t> order_;
+    size_t at_ = 0;
+    // A spilled list: its sorted runs and their merge.
+    std::unique_ptr<File> runs_file_;
+    std::vector<Run> runs_;
+    std::vector<Run*> heap_;
+    std::string last_key_;
+    uint32_t last_recno_ = 0;
+  };
+
+  // Writes the entries, in their order, as full leaves left to right, then each interior
+  // level from the one below; `store` puts each finished node somewhere and returns its page.
   // Nodes of a level share the entries evenly, so no node is left nearly empty at the right
   // edge.
-  BuiltTree WriteTree(const Tag& tag, const KeyList& keys, const std::vector<uint32_t>& order,
+  BuiltTree WriteTree(const Tag& tag, SortedEntries& entries,
                       const std::function<uint32_t(const uint8_t*)>& store) {
     const Layout& l = tag.layout;
-    const size_t n = order.size();
-    auto key_of = [&](uint32_t i) {
-      return std::string_view(keys.keys).substr(static_cast<size_t>(i) * l.key_length,
-                                                l.key_length);
-    };
+    const size_t n = entries.size();
     BuiltTree built;
     Image block;
     std::vector<uint32_t> level_pages;
     std::string level_last;  // the highest key under each node of the level
     const size_t leaves = std::max<size_t>(1, (n + l.capacity - 1) / l.capacity);
-    size_t next = 0;
     for (size_t b = 0; b < leaves; ++b) {
       const size_t take = n / leaves + (b < n % leaves ? 1 : 0);
       block.fill(0);
       Put32(block.data(), static_cast<uint32_t>(take));
-      for (size_t k = 0; k < take; ++k, ++next) {
-        PutItem(l, block.data(), static_cast<uint32_t>(k), keys.recnos[order[next]],
-                key_of(order[next]));
+      std::string_view key;
+      uint32_t recno = 0;
+      for (size_t k = 0; k < take; ++k) {
+        if (!entries.Next(&key, &recno)) throw TagFault(tag, "the key list ended early");
+        PutItem(l, block.data(), static_cast<uint32_t>(k), recno, key);
       }
       const uint32_t page = store(block.data());
       if (b == 0) built.first_leaf = page;
       built.last_leaf = page;
       level_pages.push_back(page);
-      if (take > 0) level_last.append(key_of(order[next - 1]));
+      if (take > 0) level_last.append(key);
     }
 
     const size_t fan_out = l.capacity + 1;
@@ -1756,20 +1940,16 @@ class MdxFile::Impl {
     return built;
   }
 
-  static uint32_t MaxRecno(const KeyList& keys) {
-    return keys.recnos.empty() ? 0 : *std::max_element(keys.recnos.begin(), keys.recnos.end());
-  }
-
   // Builds a tag's tree through the cache, in blocks from the free list or the file's end,
   // and makes it the tag's tree.
-  void BuildTree(Tag& tag, const KeyList& keys, const std::vector<uint32_t>& order) {
-    const BuiltTree built = WriteTree(tag, keys, order, [&](const uint8_t* block) {
+  void BuildTree(Tag& tag, SortedEntries& entries) {
+    const BuiltTree built = WriteTree(tag, entries, [&](const uint8_t* block) {
       auto [page, ref] = AllocateNode(tag);
       std::memcpy(Mutable(ref), block, kBlockSize);
       return page;
     });
     tag.root = built.root;
-    tag.max_recno = MaxRecno(keys);
+    tag.max_recno = entries.max_recno();
     tag.max_recno_known = true;
     tag.changed = true;
   }
@@ -1870,8 +2050,7 @@ class MdxFile::Impl {
     const size_t item = (static_cast<size_t>(key_length) + 4 + 3) / 4 * 4;
     tag.layout =
         MakeLayout(static_cast<size_t>(key_length), item, static_cast<uint32_t>(kNodeRoom / item));
-    CheckKeyList(tag, keys);
-    const std::vector<uint32_t> order = SortKeys(tag, keys);
+    SortedEntries sorted(*this, tag, std::move(keys));
 
     OpScope op(this);
     SaveStructure();
@@ -1891,7 +2070,7 @@ class MdxFile::Impl {
     }
     tags_.push_back(tag);
     Tag& added = tags_.back();
-    BuildTree(added, keys, order);
+    BuildTree(added, sorted);
 
     const size_t slot = tags_.size() - 1;
     uint8_t* e = header_.data() + kTagTable + slot * kSlotLength;
@@ -1937,13 +2116,12 @@ class MdxFile::Impl {
   void RebuildTag(int t, KeyList keys) {
     CheckWritable();
     Tag& tag = TagAt(t);
-    CheckKeyList(tag, keys);
-    const std::vector<uint32_t> order = SortKeys(tag, keys);
+    SortedEntries sorted(*this, tag, std::move(keys));
     OpScope op(this);
     Tag& target = tags_[static_cast<size_t>(t)];
     FreeTree(target);
     target.pages_used = 0;
-    BuildTree(target, keys, order);
+    BuildTree(target, sorted);
     op.Commit();
   }
 
@@ -1961,16 +2139,15 @@ class MdxFile::Impl {
       throw Fault("a rebuild needs a key list for each of the " + std::to_string(tags_.size()) +
                   " tags, not " + std::to_string(keys.size()));
     }
-    std::vector<std::vector<uint32_t>> orders;
+    std::vector<std::unique_ptr<SortedEntries>> sorted;
     for (size_t i = 0; i < tags_.size(); ++i) {
-      CheckKeyList(tags_[i], keys[i]);
-      orders.push_back(SortKeys(tags_[i], keys[i]));
+      sorted.push_back(std::make_unique<SortedEntries>(*this, tags_[i], std::move(keys[i])));
     }
     // Whatever is pending reaches the file the usual way first, so that the header and tag
     // headers on disk are the ones in memory.
     Flush();
     try {
-      RewriteTrees(keys, orders);
+      RewriteTrees(sorted);
     } catch (...) {
       // The file is half rewritten: only a Reload knows what it holds now.
       broken_ = "rebuilding its tags failed midway";
@@ -1980,7 +2157,7 @@ class MdxFile::Impl {
     }
   }
 
-  void RewriteTrees(std::vector<KeyList>& keys, std::vector<std::vector<uint32_t>>& orders) {
+  void RewriteTrees(std::vector<std::unique_ptr<SortedEntries>>& sorted) {
     cache_.Clear();  // its blocks are about to be overwritten
     std::vector<uint32_t> header_pages;
     for (const Tag& tag : tags_) header_pages.push_back(tag.header_page);
@@ -2003,16 +2180,15 @@ class MdxFile::Impl {
     std::vector<uint32_t> max_recnos(tags_.size(), 0);
     std::vector<bool> has_keys(tags_.size(), false);
     for (size_t i = 0; i < tags_.size(); ++i) {
-      built[i] = WriteTree(tags_[i], keys[i], orders[i], [&](const uint8_t* block) {
+      built[i] = WriteTree(tags_[i], *sorted[i], [&](const uint8_t* block) {
         const uint32_t page = take_page();
         writer.Put(page, block);
         ++nodes[i];
         return page;
       });
-      max_recnos[i] = MaxRecno(keys[i]);
-      has_keys[i] = keys[i].size() > 0;
-      keys[i] = KeyList(keys[i].key_length);  // its memory is not needed again
-      std::vector<uint32_t>().swap(orders[i]);
+      max_recnos[i] = sorted[i]->max_recno();
+      has_keys[i] = sorted[i]->size() > 0;
+      sorted[i].reset();  // its memory is not needed again
     }
     // Pages between the last node and the last tag header start the free list.
     uint32_t end = next_page;

@@ -289,12 +289,11 @@ class Table::Impl {
   // The keys of every record for each of `tags`, deleted records too (as dBase keeps them),
   // in one pass over the table that also counts the deleted records.
   std::vector<KeyList> CollectKeys(const std::vector<std::pair<const Expression*, TagInfo>>& tags) {
+    // The lists share one budget; beyond it they spill to scratch files.
+    const size_t memory = std::max<size_t>(
+        size_t{1} << 20, KeyList::kDefaultMemory / std::max<size_t>(1, tags.size()));
     std::vector<KeyList> keys;
-    for (const auto& [expr, info] : tags) {
-      keys.emplace_back(info.key_length);
-      keys.back().keys.reserve(static_cast<size_t>(count()) * info.key_length);
-      keys.back().recnos.reserve(count());
-    }
+    for (const auto& [expr, info] : tags) keys.emplace_back(info.key_length, memory, env);
     uint32_t deleted_seen = 0;
     Scan([&](uint32_t recno, const char* record) {
       for (size_t t = 0; t < tags.size(); ++t) {
