@@ -137,31 +137,6 @@ std::string FieldText(const FieldDef& field, const char* record) {
   }
 }
 
-// Reads records of a table by number, a run at a time when they come in record order.
-class RecordReader {
- public:
-  explicit RecordReader(dbase::DbfFile& dbf) : dbf_(dbf) {}
-
-  const char* Read(uint32_t recno) {
-    const size_t length = static_cast<size_t>(dbf_.record_length());
-    if (recno < first_ || recno >= first_ + count_) {
-      const uint32_t run = static_cast<uint32_t>(std::max<size_t>(1, kChunkBytes / length));
-      first_ = recno;
-      count_ = std::min(run, dbf_.record_count() - recno + 1);
-      chunk_.resize(count_ * length);
-      dbf_.ReadRecords(first_, count_, chunk_.data());
-    }
-    return chunk_.data() + (recno - first_) * length;
-  }
-
- private:
-  static constexpr size_t kChunkBytes = 256 * 1024;
-  dbase::DbfFile& dbf_;
-  std::string chunk_;
-  uint32_t first_ = 0;
-  uint32_t count_ = 0;
-};
-
 // ---- info
 
 std::string LanguageDriverName(uint8_t id) {
@@ -308,42 +283,46 @@ std::string ShownKey(dbase::KeyType type, std::string_view key) {
   return "\"" + text + "\"";
 }
 
-// The first disagreement between a tag's entries and the keys its expression gives for every
-// record (deleted ones too: dBase keeps them in the index), or nothing.
-std::optional<std::string> CompareTag(const dbase::TagInfo& tag, const dbase::KeyList& expected,
-                                      const std::vector<dbase::IndexEntry>& entries) {
-  const uint32_t count = static_cast<uint32_t>(expected.size());
-  const size_t length = static_cast<size_t>(expected.key_length);
-  const auto key_of = [&](uint32_t recno) {
-    return std::string_view(expected.keys).substr((recno - 1) * length, length);
-  };
-  std::vector<uint8_t> seen(count + 1, 0);
-  for (const dbase::IndexEntry& e : entries) {
-    if (e.recno < 1 || e.recno > count) {
-      return "record " + std::to_string(e.recno) + " is in the index but not in the table";
-    }
-    if (seen[e.recno]++) return "record " + std::to_string(e.recno) + " is in the index twice";
-    if (e.key != key_of(e.recno)) {
-      return "record " + std::to_string(e.recno) + ": the index holds the key " +
-             ShownKey(tag.key_type, e.key) + ", the record gives " +
-             ShownKey(tag.key_type, key_of(e.recno));
-    }
+// Walks a tag in order and compares each entry with the key its expression gives for the
+// record (deleted ones too: dBase keeps them in the index). The tree walk itself checks the
+// structure and that the stored entries are in (key, record number) order, so with every key
+// right the order is right. Keeps one bit per record, whatever the table size. Returns the
+// first disagreement, or nothing.
+std::optional<std::string> CheckTag(dbase::MdxFile& mdx, int t, const dbase::Expression& expr,
+                                    dbase::DbfFile& dbf) {
+  const dbase::TagInfo& tag = mdx.tag(t);
+  const uint32_t count = dbf.record_count();
+  std::vector<bool> seen(static_cast<size_t>(count) + 1);
+  std::string record(static_cast<size_t>(dbf.record_length()), '\0');
+  std::optional<std::string> fault;
+  // Thrown to end the walk at the first fault.
+  struct Stop {};
+  try {
+    mdx.VerifyEach(t, UINT32_MAX, [&](std::string_view key, uint32_t recno) {
+      if (recno < 1 || recno > count) {
+        fault = "record " + std::to_string(recno) + " is in the index but not in the table";
+        throw Stop{};
+      }
+      if (seen[recno]) {
+        fault = "record " + std::to_string(recno) + " is in the index twice";
+        throw Stop{};
+      }
+      seen[recno] = true;
+      dbf.ReadRecords(recno, 1, record.data());
+      const std::string expected =
+          dbase::MakeKey(expr.Evaluate(record.data()), tag.key_type, tag.key_length);
+      if (key != expected) {
+        fault = "record " + std::to_string(recno) + ": the index holds the key " +
+                ShownKey(tag.key_type, key) + ", the record gives " +
+                ShownKey(tag.key_type, expected);
+        throw Stop{};
+      }
+    });
+  } catch (const Stop&) {
+    return fault;
   }
   for (uint32_t r = 1; r <= count; ++r) {
     if (!seen[r]) return "record " + std::to_string(r) + " is missing from the index";
-  }
-  // Same entries; now their order: by key, equal keys by record number.
-  std::vector<uint32_t> sorted(count);
-  for (uint32_t r = 1; r <= count; ++r) sorted[r - 1] = r;
-  std::stable_sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) {
-    const int c = dbase::CompareKeys(tag.key_type, key_of(a), key_of(b));
-    return tag.descending ? c > 0 : c < 0;
-  });
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].recno != sorted[i]) {
-      return "record " + std::to_string(entries[i].recno) + " is out of order (entry " +
-             std::to_string(i + 1) + " should be record " + std::to_string(sorted[i]) + ")";
-    }
   }
   return std::nullopt;
 }
@@ -375,10 +354,8 @@ int Check(const std::string& path) {
 
   std::vector<std::string> faults(static_cast<size_t>(tags));
   std::vector<std::optional<dbase::Expression>> exprs;
-  std::vector<dbase::KeyList> keys;
   for (int t = 0; t < tags; ++t) {
     const dbase::TagInfo& tag = mdx->tag(t);
-    keys.emplace_back(tag.key_length);
     try {
       exprs.emplace_back(dbase::Expression::Compile(tag.expression, dbf->fields()));
     } catch (const DatabaseError& e) {
@@ -393,22 +370,12 @@ int Check(const std::string& path) {
     }
   }
 
-  RecordReader reader(*dbf);
-  for (uint32_t r = 1; r <= count; ++r) {
-    const char* record = reader.Read(r);
-    for (int t = 0; t < tags; ++t) {
-      if (!exprs[t]) continue;
-      const dbase::TagInfo& tag = mdx->tag(t);
-      keys[t].Add(dbase::MakeKey(exprs[t]->Evaluate(record), tag.key_type, tag.key_length), r);
-    }
-  }
-
   bool ok = header_ok;
   for (int t = 0; t < tags; ++t) {
     const dbase::TagInfo& tag = mdx->tag(t);
     if (faults[t].empty()) {
       try {
-        if (auto fault = CompareTag(tag, keys[t], mdx->Verify(t, count))) faults[t] = *fault;
+        if (auto fault = CheckTag(*mdx, t, *exprs[t], *dbf)) faults[t] = *fault;
       } catch (const DatabaseError& e) {
         faults[t] = e.what();
       }

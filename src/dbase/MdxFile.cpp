@@ -2382,14 +2382,15 @@ class MdxFile::Impl {
 
   // ---- Checking a whole tree ------------------------------------------------------------------
 
+  using EntryVisitor = MdxFile::EntryVisitor;
   struct VerifyWalk {
-    VerifyWalk(const Tag* t, uint32_t max, std::vector<bool> blocks, std::vector<IndexEntry>* o)
-        : tag(t), max_recno(max), seen(std::move(blocks)), out(o) {}
+    VerifyWalk(const Tag* t, uint32_t max, std::vector<bool> blocks, const EntryVisitor* v)
+        : tag(t), max_recno(max), seen(std::move(blocks)), visit(v) {}
 
     const Tag* tag;
     uint32_t max_recno;
-    std::vector<bool> seen;       // blocks met so far, by block number
-    std::vector<IndexEntry>* out;  // null: the entries are only checked, not kept
+    std::vector<bool> seen;     // blocks met so far, by block number
+    const EntryVisitor* visit;  // null: the entries are only checked
     int leaf_depth = -1;
     // The last entry met, for the order check, and what the walk found.
     std::string prev_key;
@@ -2404,12 +2405,10 @@ class MdxFile::Impl {
     tag.max_recno_known = true;
   }
 
-  std::vector<IndexEntry> Verify(int t, uint32_t max_recno) {
+  void VerifyEach(int t, uint32_t max_recno, const EntryVisitor& visit) {
     Tag& tag = TagAt(t);
-    std::vector<IndexEntry> out;
-    VerifyWalk walk{&tag, max_recno, std::vector<bool>(pages() / kPagesPerBlock + 1), &out};
+    VerifyWalk walk{&tag, max_recno, std::vector<bool>(pages() / kPagesPerBlock + 1), &visit};
     Walk(tag, walk);
-    return out;
   }
 
   std::vector<size_t> CheckAll(uint32_t max_recno) {
@@ -2497,7 +2496,7 @@ class MdxFile::Impl {
         walk.prev_recno = recno;
         walk.largest_recno = std::max(walk.largest_recno, recno);
         ++walk.entries;
-        if (walk.out != nullptr) walk.out->push_back({std::string(key), recno});
+        if (walk.visit != nullptr) (*walk.visit)(key, recno);
       }
       return;
     }
@@ -2789,8 +2788,16 @@ void MdxFile::ForEach(int tag, const std::function<bool(uint32_t recno)>& visit)
 }
 std::vector<size_t> MdxFile::CheckAll(uint32_t max_recno) { return impl_->CheckAll(max_recno); }
 
+void MdxFile::VerifyEach(int tag, uint32_t max_recno, const EntryVisitor& visit) {
+  impl_->VerifyEach(tag, max_recno, visit);
+}
+
 std::vector<IndexEntry> MdxFile::Verify(int tag, uint32_t max_recno) {
-  return impl_->Verify(tag, max_recno);
+  std::vector<IndexEntry> entries;
+  impl_->VerifyEach(tag, max_recno, [&](std::string_view key, uint32_t recno) {
+    entries.push_back({std::string(key), recno});
+  });
+  return entries;
 }
 MdxStamp MdxFile::ReadStamp() { return impl_->ReadStamp(); }
 void MdxFile::WriteStamp(const MdxStamp& stamp) { impl_->WriteStamp(stamp); }

@@ -218,6 +218,10 @@ class MdxFile {
   // numbers within 1..max_recno. Returns the entries in tag order; throws DatabaseError
   // naming the tag and the fault.
   std::vector<IndexEntry> Verify(int tag, uint32_t max_recno);
+  // Verify without keeping the entries: each is handed to `visit` as the walk meets it, in
+  // tag order, so that a tag of any size is checked in little memory.
+  using EntryVisitor = std::function<void(std::string_view key, uint32_t recno)>;
+  void VerifyEach(int tag, uint32_t max_recno, const EntryVisitor& visit);
   // Checks every tag as Verify does, keeping nothing, and the free list with them: no block
   // has two owners (two trees, a tree and the free list, a loop in the list). Returns the
   // number of entries of each tag; throws DatabaseError naming the fault.
