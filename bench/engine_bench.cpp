@@ -518,19 +518,29 @@ Row MemoryRow(const std::string& operation, uint64_t records, const Sample& s) {
   return mem;
 }
 
-// Lines of a file, and the Country and Year of each (fields split on '|').
-std::vector<std::string> KeyColumns(const std::string& path, size_t* lines) {
-  std::vector<std::string> keys;
-  *lines = 0;
-  std::ifstream in(path, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    ++*lines;
+// Whether two files list the same Country and Year line by line (fields split on '|'), and
+// how many lines each has. Read a line at a time: a peak memory measured later counts this
+// program's own size too.
+bool SameKeyColumns(const std::string& a_path, const std::string& b_path, size_t* a_lines,
+                    size_t* b_lines) {
+  std::ifstream a(a_path, std::ios::binary), b(b_path, std::ios::binary);
+  const auto key = [](const std::string& line) {
     const auto fields = SplitOn(line, '|');
-    keys.push_back(fields.size() > bench::kYearField
-                       ? fields[bench::kCountryField] + "|" + fields[bench::kYearField]
-                       : std::string("?"));
+    return fields.size() > bench::kYearField
+               ? fields[bench::kCountryField] + "|" + fields[bench::kYearField]
+               : std::string("?");
+  };
+  bool same = true;
+  *a_lines = *b_lines = 0;
+  std::string x, y;
+  for (;;) {
+    const bool more_a = static_cast<bool>(std::getline(a, x));
+    const bool more_b = static_cast<bool>(std::getline(b, y));
+    *a_lines += more_a;
+    *b_lines += more_b;
+    if (!more_a && !more_b) return same;
+    if (more_a != more_b || key(x) != key(y)) same = false;
   }
-  return keys;
 }
 
 std::string Describe(const ChildRun& run, double time) {
@@ -798,13 +808,12 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
     if (!cursor.other_error.empty())
       note("sqlite3, ordered select: " + cursor.other_error), any_failure = true;
     size_t ours_lines = 0, dump_lines = 0, lite_lines = 0;
-    const auto ours_keys = KeyColumns(ours_out, &ours_lines);
-    const auto lite_keys = KeyColumns(lite_out, &lite_lines);
+    const bool same_keys = SameKeyColumns(ours_out, lite_out, &ours_lines, &lite_lines);
     {
       std::ifstream in(dump_out, std::ios::binary);
       for (std::string line; std::getline(in, line);) ++dump_lines;
     }
-    const bool same = ours_lines == n && dump_lines == n && ours_keys == lite_keys;
+    const bool same = ours_lines == n && dump_lines == n && same_keys;
     note("all records in tag order: cursor " + std::to_string(ours_lines) + " rows, dump " +
          std::to_string(dump_lines) + ", sqlite3 " + std::to_string(lite_lines) +
          (same ? "; Country and Year agree row by row" : "; they DISAGREE"));

@@ -1260,7 +1260,9 @@ class MdxFile::Impl {
 
   // ---- Changing a tree --------------------------------------------------------------------
 
-  void Insert(int t, std::string_view key, uint32_t recno) {
+  // `next`, when given, is the entry the caller inserts after this one, in the tag's order;
+  // a split takes it into account.
+  void Insert(int t, std::string_view key, uint32_t recno, const IndexEntry* next = nullptr) {
     CheckWritable();
     Tag& tag = TagAt(t);
     CheckKey(tag, key);
@@ -1296,7 +1298,18 @@ class MdxFile::Impl {
     }
     node.ptrs.insert(node.ptrs.begin() + at.index, recno);
     node.keys.insert(at.index * l.key_length, key);
-    SplitUpward(tag, path, path.size() - 1, std::move(node), at.index == l.capacity);
+    // When the next entry lands right behind this one (a run of equal keys, appended in
+    // record order, grows this way), the leaf keeps everything up to the new entry and the one
+    // after it, so that the run goes on filling it; only the rest moves on. Split in halves,
+    // each leaf the run leaves behind would stay half empty.
+    size_t split_at = 0;
+    if (next != nullptr && at.index + 1 < node.ptrs.size()) {
+      const int c = CompareTagKeys(tag, next->key, node.Key(l, at.index + 1));
+      if (c < 0 || (c == 0 && next->recno < node.ptrs[at.index + 1])) {
+        split_at = std::min<size_t>(at.index + 2, l.capacity);
+      }
+    }
+    SplitUpward(tag, path, path.size() - 1, std::move(node), at.index == l.capacity, split_at);
     tag.changed = true;
     tag.max_recno = std::max(tag.max_recno, recno);
     op.Commit();
@@ -1306,7 +1319,8 @@ class MdxFile::Impl {
   // the new separator up, splitting parents in turn; a split root gets a new root above it.
   // `at_end` says the new key went last, as when records are appended in key order: the
   // left node is then kept full instead of halved.
-  void SplitUpward(Tag& tag, const Path& path, size_t level, NodeImage node, bool at_end) {
+  void SplitUpward(Tag& tag, const Path& path, size_t level, NodeImage node, bool at_end,
+                   size_t leaf_split_at = 0) {
     const Layout& l = tag.layout;
     for (;;) {
       const uint32_t page = path[level].page;
@@ -1320,7 +1334,7 @@ class MdxFile::Impl {
       std::string separator;
       left.leaf = right.leaf = node.leaf;
       if (node.leaf) {
-        const size_t m = at_end ? l.capacity : k / 2;
+        const size_t m = at_end ? l.capacity : leaf_split_at > 0 ? leaf_split_at : k / 2;
         left.ptrs.assign(node.ptrs.begin(), node.ptrs.begin() + static_cast<long>(m));
         right.ptrs.assign(node.ptrs.begin() + static_cast<long>(m), node.ptrs.end());
         left.keys = node.keys.substr(0, m * l.key_length);
@@ -2380,6 +2394,21 @@ class MdxFile::Impl {
     }
   }
 
+  void InsertSorted(int t, KeyList keys) {
+    CheckWritable();
+    SortedEntries sorted(*this, TagAt(t), std::move(keys));
+    std::string_view key;
+    uint32_t recno = 0;
+    if (!sorted.Next(&key, &recno)) return;
+    IndexEntry entry{std::string(key), recno}, next;
+    for (bool more = true; more;) {
+      more = sorted.Next(&key, &recno);
+      if (more) next = {std::string(key), recno};
+      Insert(t, entry.key, entry.recno, more ? &next : nullptr);
+      std::swap(entry, next);
+    }
+  }
+
   // ---- Checking a whole tree ------------------------------------------------------------------
 
   using EntryVisitor = MdxFile::EntryVisitor;
@@ -2769,6 +2798,7 @@ void MdxFile::SetCacheBlocks(size_t clean, size_t dirty) { impl_->cache_.SetLimi
 void MdxFile::Insert(int tag, std::string_view key, uint32_t recno) {
   impl_->Insert(tag, key, recno);
 }
+void MdxFile::InsertSorted(int tag, KeyList keys) { impl_->InsertSorted(tag, std::move(keys)); }
 void MdxFile::Remove(int tag, std::string_view key, uint32_t recno) {
   impl_->Remove(tag, key, recno);
 }

@@ -202,6 +202,9 @@ class MdxFile {
   // Incremental upkeep. Remove throws DatabaseError when the entry is not there.
   void Insert(int tag, std::string_view key, uint32_t recno);
   void Remove(int tag, std::string_view key, uint32_t recno);
+  // Inserts many entries at once, in the tag's order (a spilled list within the memory
+  // budget), so that neighbouring keys meet the same blocks.
+  void InsertSorted(int tag, KeyList keys);
 
   // Walking a tag in order of (key, record number). Each returns false at the end.
   bool First(int tag, IndexEntry* out);

@@ -141,6 +141,10 @@ class Table::Impl {
   // Valid only inside BeginBulk/EndBulk.
   bool bulk = false;
   uint32_t bulk_depth = 0;
+  // The keys of the records appended in the bulk run so far, one list per tag, not yet in the
+  // trees: they go in together, sorted, or by rebuilding the tags when they are many. Taken
+  // one at a time, keys in no order leave the leaves part empty and touch blocks everywhere.
+  std::vector<KeyList> pending;
 
   std::vector<std::pair<int, Observer>> observers;
   int next_observer = 1;
@@ -246,6 +250,43 @@ class Table::Impl {
     if (current_tag < 0) current_tag_name.clear();
   }
 
+  void AddPending(const char* record, uint32_t recno) {
+    if (pending.empty()) {
+      const size_t memory = std::max<size_t>(
+          size_t{1} << 20, KeyList::kDefaultMemory / static_cast<size_t>(mdx->tag_count()));
+      for (int t = 0; t < mdx->tag_count(); ++t) {
+        pending.emplace_back(mdx->tag(t).key_length, memory, env);
+      }
+    }
+    for (int t = 0; t < mdx->tag_count(); ++t) {
+      pending[static_cast<size_t>(t)].Add(KeyOf(t, record), recno);
+    }
+  }
+
+  // Puts the keys appended in a bulk run into the tags; before the run ends, whatever walks a
+  // tree or changes the tags calls it first. Keys spread over a tree split nearly every leaf
+  // they meet, so past an eighth of the table the tags are rebuilt instead (which costs
+  // about what inserting a third of the keys does, and leaves full leaves).
+  void ApplyPending() {
+    if (pending.empty() || !mdx) return;
+    std::vector<KeyList> lists = std::move(pending);
+    pending.clear();
+    try {
+      if (lists.front().size() * 8 >= count()) {
+        lists.clear();
+        RebuildAll();
+        if (bulk) WriteStamp(true);
+      } else {
+        for (int t = 0; t < mdx->tag_count(); ++t) {
+          mdx->InsertSorted(t, std::move(lists[static_cast<size_t>(t)]));
+        }
+      }
+    } catch (...) {
+      needs_check = true;
+      throw;
+    }
+  }
+
   // The index walked for the current order: the scratch copy of the tag when there is one.
   MdxFile& order() { return scratch ? *scratch : *mdx; }
   int order_tag() const { return scratch ? 0 : current_tag; }
@@ -328,6 +369,7 @@ class Table::Impl {
   // After a change failed part way: forget what is cached of the files and have the index
   // checked (and rebuilt) before it is used again. Its stamp still says dirty on disk.
   void RecoverFromFailure() {
+    pending.clear();  // needs_check has the tags rebuilt with them
     DropCache();
     last_read = 0;
     needs_check = true;
@@ -345,6 +387,7 @@ class Table::Impl {
   // Rebuilds every tag from the table and stamps the index clean. Caller holds the append lock.
   // The old trees are not read: they may be what is damaged.
   void RebuildAll() {
+    pending.clear();  // the table holds their records: the rebuild keys them
     std::vector<std::pair<const Expression*, TagInfo>> tags;
     for (int t = 0; t < mdx->tag_count(); ++t) tags.emplace_back(&RequireExpression(t), mdx->tag(t));
     WriteStamp(true);
@@ -576,6 +619,7 @@ void Table::AddIndex(const std::string& name, const std::string& expression) {
   }
 
   AppendLock append(d);
+  d.ApplyPending();
   d.Sync(true);
   if (d.mdx && d.mdx->FindTag(tag_name) >= 0) {
     throw FileError(path(), "the index already has a tag " + tag_name);
@@ -605,6 +649,7 @@ void Table::DeleteIndex(const std::string& name) {
   Impl& d = *impl_;
   if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
   AppendLock append(d);
+  d.ApplyPending();
   d.Sync(true);
   const int t = d.mdx ? d.mdx->FindTag(name) : -1;
   if (t < 0) throw FileError(path(), "the index has no tag " + name);
@@ -762,6 +807,7 @@ const char* Table::CurrentRecord() const {
 
 bool Table::Settle(uint32_t recno, bool forward, bool inclusive) {
   Impl& d = *impl_;
+  if (d.current_tag >= 0) d.ApplyPending();
   const auto take = [&](uint32_t r, const char* record, std::string key) {
     recno_ = r;
     d.current.assign(record, static_cast<size_t>(d.record_length));
@@ -866,6 +912,7 @@ bool Table::GotoBookmark(Bookmark bookmark) {
 
 void Table::ForEachInView(const std::function<bool(uint32_t recno)>& visit) {
   Impl& d = *impl_;
+  if (d.current_tag >= 0) d.ApplyPending();
   const bool all_visible = !filter_ && d.deleted_known && d.deleted == 0;
   if (d.current_tag >= 0) {
     d.order().ForEach(d.order_tag(), [&](uint32_t recno) {
@@ -890,6 +937,7 @@ void Table::ForEachInView(const std::function<bool(uint32_t recno)>& visit) {
 void Table::ForEachRecord(
     const std::function<bool(uint32_t recno, const RecordView& record)>& visit, bool with_deleted) {
   Impl& d = *impl_;
+  if (d.current_tag >= 0) d.ApplyPending();
   const auto offer = [&](uint32_t recno, const char* record) {
     if (record[0] == '*' && !with_deleted) return true;
     const RecordView view(fields(), record);
@@ -1015,10 +1063,13 @@ void Table::Post() {
       recno = d.bulk ? d.dbf->AppendRecordOnly(d.edit.data()) : d.dbf->AppendRecord(d.edit.data());
       // After a failure inside a bulk run the index has lost the run's entries: it is rebuilt
       // when the run ends instead.
-      if (d.mdx && !(d.bulk && d.needs_check)) {
+      if (d.mdx && d.bulk && !d.needs_check) {
+        d.AddPending(d.edit.data(), recno);
+      } else if (d.mdx && !d.bulk) {
         for (int t = 0; t < d.mdx->tag_count(); ++t) d.mdx->Insert(t, d.KeyOf(t, d.edit.data()), recno);
       }
     } else {
+      if (d.bulk && !d.needs_check) d.ApplyPending();
       written = true;
       d.Write(recno, d.edit.data());
       if (d.mdx && !(d.bulk && d.needs_check)) {
@@ -1157,6 +1208,7 @@ void Table::EndBulk() {
       d.CompileExpressions();
       d.RebuildAll();
     } else if (d.mdx) {
+      d.ApplyPending();
       d.mdx->Flush();
       d.WriteStamp(false);
     }

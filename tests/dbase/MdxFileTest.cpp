@@ -476,6 +476,35 @@ TEST(MdxFileTest, KeyListsThatSpillInChunksBuildTheSameTags) {
   }
 }
 
+// Appended records with equal keys go in one after another at the end of their key's run.
+// Inserted in order, the runs fill the leaves they grow in instead of leaving a trail of
+// half-empty ones behind.
+TEST(MdxFileTest, SortedInsertsOfRunsOfEqualKeysFillTheirLeaves) {
+  TempDir dir;
+  const std::string path = dir.File("RUNS.MDX");
+  std::vector<Entry> base, added;
+  for (uint32_t r = 1; r <= 600; ++r)
+    base.emplace_back(CKey("K" + std::to_string(r % 300), 100), r);
+  for (uint32_t r = 601; r <= 1500; ++r) {
+    added.emplace_back(CKey("K" + std::to_string(r % 20 * 15), 100), r);
+  }
+  auto mdx = MdxFile::Create(Env::Default(), path, "RUNS");
+  mdx->AddTag(MakeTag("NAME", KeyType::kChar, 100), ToKeyList(100, base));
+  std::shuffle(added.begin(), added.end(), std::mt19937(3));
+  mdx->InsertSorted(0, ToKeyList(100, added));
+  mdx->Flush();
+  Model model{EntryLess{KeyType::kChar}};
+  model.insert(base.begin(), base.end());
+  model.insert(added.begin(), added.end());
+  EXPECT_EQ(Pairs(mdx->Verify(0, 1500)), Pairs(model));
+  const std::string b = ReadAll(path);
+  const size_t nodes = U32(b, PageAt(TagHeaderPage(b, 0)) + 4) / 2;
+  const size_t full = (model.size() + 8) / 9;  // 9 keys of 100 bytes to a leaf
+  // Beside the full leaves: the one each of the 20 runs started in, and the interior nodes.
+  // Leaves split in halves come to over 290 nodes.
+  EXPECT_LE(nodes, full + full / 3) << "leaves of " << model.size() << " entries";
+}
+
 TEST(MdxFileTest, RebuildingATagReplacesItsEntriesAndReusesItsBlocks) {
   TempDir dir;
   const std::string path = dir.File("REBUILD.MDX");

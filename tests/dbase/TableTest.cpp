@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "dbase/Bytes.h"
 #include "dbase/DatabaseError.h"
 #include "dbase/Table.h"
+#include "support/IndexCheck.h"
 #include "support/TempDir.h"
 
 namespace dbase {
@@ -396,6 +398,68 @@ TEST_F(TableTest, TagExpressionsAreStoredInUpperCaseAndOldMixedCaseOnesStillOpen
   }
   // Trusted as it was: a writable open does not rebuild the index over the letter case.
   EXPECT_EQ(ReadBytes(dir_.File("COINS.MDX")), mdx);
+}
+
+// A bulk run keeps the keys of its records apart and puts them into the tags together: few
+// of them by sorted inserts, many by rebuilding. A walk in tag order or an edit in the middle
+// of the run must see them all the same.
+TEST_F(TableTest, BulkAppendsReachTheTagsWhetherFewOrManyAndWhenUsedMidway) {
+  struct Case {
+    const char* name;
+    int appended;
+    bool use_midway;
+  };
+  const std::vector<Case> cases = {
+      {"a few records", 30, false},
+      {"a few records, walked and edited midway", 30, true},
+      {"many records", 3000, false},
+      {"many records, walked and edited midway", 3000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("BULK.DBF");
+    Table::Create(path, CoinFields());
+    auto t = Table::Open(path, OpenAccess::kExclusive);
+    t->AddIndex("ByCountry", "Upper(Country)");
+    for (int i = 0; i < 500; ++i) AddCoin(*t, "C" + std::to_string(i * 7919 % 500), "1900");
+    std::vector<std::string> expected;
+    for (t->First(); !t->eof(); t->Next()) expected.push_back(Upper(t->GetText("Country")));
+    t->BeginBulk();
+    for (int i = 0; i < c.appended; ++i) {
+      const std::string country = "B" + std::to_string(i * 31 % 97);
+      AddCoin(*t, country, "1901");
+      expected.push_back(country);
+      if (c.use_midway && i == c.appended / 2) {
+        t->SetIndex("ByCountry");
+        std::vector<std::string> seen = Countries(*t);
+        EXPECT_EQ(seen.size(), expected.size());
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        // The record just appended gets a new key.
+        ASSERT_TRUE(t->GotoBookmark(static_cast<uint32_t>(500 + i + 1)));
+        t->Edit();
+        t->SetText("Country", "ZZ");
+        t->Post();
+        expected.back() = "ZZ";
+        t->SetIndex("");
+      }
+    }
+    t->EndBulk();
+    t->SetIndex("ByCountry");
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> walked = Countries(*t);
+    for (std::string& w : walked) w = Upper(w);
+    EXPECT_EQ(walked, expected);
+    const uintmax_t appended_size = std::filesystem::file_size(dir.File("BULK.MDX"));
+    t->RegenerateIndexes();
+    t.reset();
+    const testing_support::IndexReport index = testing_support::CheckIndex(path);
+    EXPECT_TRUE(index.fault.empty()) << index.fault;
+    if (c.appended > 1000 && !c.use_midway) {
+      // Built as a rebuild builds it: no bigger.
+      EXPECT_LE(appended_size, std::filesystem::file_size(dir.File("BULK.MDX")));
+    }
+  }
 }
 
 TEST_F(TableTest, RefreshSeesWhatAnotherOpenChanged) {
