@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DelimitedText.h"
+#include "dbase/Companion.h"
 #include "dbase/DatabaseError.h"
 #include "dbase/DbfFile.h"
 #include "dbase/Env.h"
@@ -80,13 +81,6 @@ std::string Padded(std::string s, size_t width) {
   return s;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -95,19 +89,8 @@ std::string Upper(std::string s) {
 // The production index beside a table: its name up to the first '.', then ".MDX", in any
 // letter case (tables copied from DOS disks often come in lower case). Empty when not found.
 std::string FindIndexFile(const std::string& dbf_path) {
-  const size_t slash = dbf_path.find_last_of('/');
-  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = dbf_path.find('.', name_start);
-  const std::string base = dot == std::string::npos ? dbf_path : dbf_path.substr(0, dot);
-  if (env()->Exists(base + ".MDX")) return base + ".MDX";
-  const std::string dir = slash == std::string::npos ? "."
-                          : slash == 0               ? "/"
-                                                     : dbf_path.substr(0, slash);
-  const std::string wanted = base.substr(name_start) + ".MDX";
-  for (const std::string& name : env()->FileNames(dir)) {
-    if (EqualNoCase(name, wanted)) return slash == std::string::npos ? name : dir + "/" + name;
-  }
-  return {};
+  const std::string path = dbase::FindCompanionFile(env(), dbase::TableBasePath(dbf_path) + ".MDX");
+  return env()->Exists(path) ? path : std::string();
 }
 
 // ---- Field values as text

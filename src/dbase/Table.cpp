@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "dbase/Bytes.h"
+#include "dbase/Companion.h"
 #include "dbase/DatabaseError.h"
 
 namespace dbase {
@@ -18,35 +19,9 @@ int FindFieldIn(const std::vector<FieldDef>& fields, std::string_view name) {
   return -1;
 }
 
-// "dir/name.dbf" -> "dir/name" (the file name cut at its first '.').
-std::string BasePath(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = path.find('.', name_start);
-  return dot == std::string::npos ? path : path.substr(0, dot);
-}
-
-std::string DirOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 std::string NameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The companion file `base` + `ext`; when that exact name is missing, one whose name differs
-// only in letter case. Returns the exact name when neither exists.
-std::string FindCompanion(Env* env, const std::string& base, const std::string& ext) {
-  const std::string exact = base + ext;
-  if (env->Exists(exact)) return exact;
-  const std::string dir = DirOf(base);
-  const std::string wanted = NameOf(exact);
-  for (const std::string& name : env->FileNames(dir)) {
-    if (EqualNoCase(name, wanted)) return dir.empty() ? name : dir + "/" + name;
-  }
-  return exact;
 }
 
 constexpr size_t kScanChunkBytes = 256 * 1024;
@@ -477,7 +452,7 @@ class Table::Impl {
     mdx.reset();
     exprs.clear();
     if (!dbf->mdx_flag()) return;
-    const std::string mdx_path = FindCompanion(env, base_path, ".MDX");
+    const std::string mdx_path = FindCompanionFile(env, base_path + ".MDX");
     if (!env->Exists(mdx_path)) return;  // the index was lost: the table opens without it
     try {
       mdx = MdxFile::Open(env, mdx_path, writable);
@@ -516,7 +491,7 @@ void Table::Create(const std::string& dbf_path, const std::vector<FieldDef>& fie
     }
   }
   DbfFile::Create(env, dbf_path, fields);
-  const std::string mdx_path = FindCompanion(env, BasePath(dbf_path), ".MDX");
+  const std::string mdx_path = FindCompanionFile(env, TableBasePath(dbf_path) + ".MDX");
   env->Remove(mdx_path);
 }
 
@@ -525,7 +500,7 @@ std::unique_ptr<Table> Table::Open(const std::string& dbf_path, OpenAccess acces
   table->impl_ = std::make_unique<Impl>();
   Impl& d = *table->impl_;
   d.env = env;
-  d.base_path = BasePath(dbf_path);
+  d.base_path = TableBasePath(dbf_path);
   table->access_ = access;
   const bool writable = access != OpenAccess::kReadOnly;
   d.dbf = DbfFile::Open(env, dbf_path, writable);
@@ -626,7 +601,7 @@ void Table::AddIndex(const std::string& name, const std::string& expression) {
   }
   try {
     if (!d.mdx) {
-      d.mdx = MdxFile::Create(d.env, FindCompanion(d.env, d.base_path, ".MDX"),
+      d.mdx = MdxFile::Create(d.env, FindCompanionFile(d.env, d.base_path + ".MDX"),
                               Upper(NameOf(d.base_path)));
       d.exprs.clear();
       d.tags_usable = true;
