@@ -329,7 +329,8 @@ int Check(const std::string& path) {
   if (mdx_path.empty()) {
     throw dbase::FileError(path,
                            "the header says there is a production index, but the .MDX "
-                           "file is missing");
+                           "file is missing",
+                           dbase::ErrorKind::kNotFound);
   }
   auto mdx = dbase::MdxFile::Open(env(), mdx_path, /*writable=*/false);
   const uint32_t count = dbf->record_count();
@@ -448,7 +449,9 @@ int Create(const std::string& path, const std::vector<std::string>& definitions)
   for (const std::string& definition : definitions) {
     fields.push_back(ParseFieldDefinition(definition));
   }
-  if (env()->Exists(path)) throw dbase::FileError(path, "the file exists; it is not replaced");
+  if (env()->Exists(path))
+    throw dbase::FileError(path, "the file exists; it is not replaced",
+                           dbase::ErrorKind::kBadArgument);
   dbase::Table::Create(path, fields);
   std::cout << "created " << path << " with " << fields.size()
             << (fields.size() == 1 ? " field\n" : " fields\n");

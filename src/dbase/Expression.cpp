@@ -756,7 +756,8 @@ class Compiler {
       if (static_cast<unsigned char>(c) < 0x20) c = '?';
     }
     throw DatabaseError("Invalid expression \"" + quoted + "\" at position " +
-                        std::to_string(position + 1) + ": " + fault);
+                            std::to_string(position + 1) + ": " + fault,
+                        ErrorKind::kBadArgument);
   }
 
   std::string Describe(const Token& token) const {

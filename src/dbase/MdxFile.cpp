@@ -399,7 +399,8 @@ class BlockCache {
     const size_t got = file_->ReadAt(uint64_t{page} * kPageSize, out, kBlockSize);
     if (got != kBlockSize) {
       throw FileError(file_->path(),
-                      "page " + std::to_string(page) + " lies beyond the end of the file");
+                      "page " + std::to_string(page) + " lies beyond the end of the file",
+                      ErrorKind::kCorrupt);
     }
   }
 
@@ -561,7 +562,8 @@ class Path {
  public:
   void push_back(const Step& s) {
     if (size_ == steps_.size()) {
-      throw DatabaseError("the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
+      throw DatabaseError("the tree is deeper than " + std::to_string(kMaxDepth) + " levels",
+                          ErrorKind::kCorrupt);
     }
     steps_[size_++] = s;
   }
@@ -615,7 +617,7 @@ void KeyList::ReadChunk(size_t i, std::string* chunk_keys,
   chunk_recnos->resize(c.count);
   if (scratch_->ReadAt(c.offset, chunk_keys->data(), key_bytes) != key_bytes ||
       scratch_->ReadAt(c.offset + key_bytes, chunk_recnos->data(), recno_bytes) != recno_bytes) {
-    throw FileError(scratch_->path(), "a chunk of index keys is truncated");
+    throw FileError(scratch_->path(), "a chunk of index keys is truncated", ErrorKind::kIo);
   }
 }
 
@@ -795,9 +797,13 @@ class MdxFile::Impl {
 
   // ---- Small helpers ------------------------------------------------------------------
 
-  DatabaseError Fault(const std::string& what) const { return FileError(path_, what); }
-  DatabaseError TagFault(const Tag& tag, const std::string& what) const {
-    return FileError(path_, "tag " + tag.info.name + ": " + what);
+  // Faults found in the file are corruption unless said otherwise.
+  DatabaseError Fault(const std::string& what, ErrorKind kind = ErrorKind::kCorrupt) const {
+    return FileError(path_, what, kind);
+  }
+  DatabaseError TagFault(const Tag& tag, const std::string& what,
+                         ErrorKind kind = ErrorKind::kCorrupt) const {
+    return FileError(path_, "tag " + tag.info.name + ": " + what, kind);
   }
   DatabaseError PageFault(const Tag& tag, uint32_t page, const std::string& what) const {
     return TagFault(tag, "page " + std::to_string(page) + ": " + what);
@@ -808,13 +814,13 @@ class MdxFile::Impl {
   }
   void CheckWritable() const {
     CheckUsable();
-    if (!writable_) throw Fault("opened read-only");
+    if (!writable_) throw Fault("opened read-only", ErrorKind::kBadArgument);
   }
 
   Tag& TagAt(int i) {
     CheckUsable();
     if (i < 0 || static_cast<size_t>(i) >= tags_.size()) {
-      throw Fault("no tag number " + std::to_string(i));
+      throw Fault("no tag number " + std::to_string(i), ErrorKind::kBadArgument);
     }
     return tags_[static_cast<size_t>(i)];
   }
@@ -842,9 +848,11 @@ class MdxFile::Impl {
 
   void CheckKey(const Tag& tag, std::string_view key) const {
     if (key.size() != tag.layout.key_length) {
-      throw TagFault(tag, "a key of " + std::to_string(key.size()) +
-                              " bytes, where the tag's keys have " +
-                              std::to_string(tag.layout.key_length));
+      throw TagFault(tag,
+                     "a key of " + std::to_string(key.size()) +
+                         " bytes, where the tag's keys have " +
+                         std::to_string(tag.layout.key_length),
+                     ErrorKind::kBadArgument);
     }
   }
 
@@ -1072,7 +1080,8 @@ class MdxFile::Impl {
       return {page, std::move(ref)};
     }
     const uint32_t end = pages();
-    if (end > UINT32_MAX - kPagesPerBlock) throw Fault("the index has reached its largest size");
+    if (end > UINT32_MAX - kPagesPerBlock)
+      throw Fault("the index has reached its largest size", ErrorKind::kIo);
     set_pages(end + kPagesPerBlock);
     return {end, cache_.Fresh(end)};
   }
@@ -1266,7 +1275,8 @@ class MdxFile::Impl {
     CheckWritable();
     Tag& tag = TagAt(t);
     CheckKey(tag, key);
-    if (recno == 0) throw TagFault(tag, "record number 0 cannot be indexed");
+    if (recno == 0)
+      throw TagFault(tag, "record number 0 cannot be indexed", ErrorKind::kBadArgument);
     OpScope op(this);
     const Layout& l = tag.layout;
     Path path;
@@ -1278,8 +1288,10 @@ class MdxFile::Impl {
       const uint8_t* d = ref.data();
       const uint32_t n = Count(d);
       if (at.index < n && PtrAt(l, d, at.index) == recno && KeyAt(l, d, at.index) == key) {
-        throw TagFault(tag, "already holds key " + Printable(tag.info.key_type, key) +
-                                " for record " + std::to_string(recno));
+        throw TagFault(tag,
+                       "already holds key " + Printable(tag.info.key_type, key) + " for record " +
+                           std::to_string(recno),
+                       ErrorKind::kBadArgument);
       }
       if (n < l.capacity) {
         // The one change this insert makes, and nothing after it can fail: no image to save.
@@ -1571,12 +1583,15 @@ class MdxFile::Impl {
   void CheckKeyList(const Tag& tag, const KeyList& keys) const {
     if (static_cast<size_t>(keys.key_length) != tag.layout.key_length ||
         keys.keys.size() != keys.recnos.size() * tag.layout.key_length) {
-      throw TagFault(tag, "the key list holds keys of " + std::to_string(keys.key_length) +
-                              " bytes, where the tag's keys have " +
-                              std::to_string(tag.layout.key_length));
+      throw TagFault(tag,
+                     "the key list holds keys of " + std::to_string(keys.key_length) +
+                         " bytes, where the tag's keys have " +
+                         std::to_string(tag.layout.key_length),
+                     ErrorKind::kBadArgument);
     }
     for (uint32_t recno : keys.recnos) {
-      if (recno == 0) throw TagFault(tag, "record number 0 cannot be indexed");
+      if (recno == 0)
+        throw TagFault(tag, "record number 0 cannot be indexed", ErrorKind::kBadArgument);
     }
   }
 
@@ -1712,7 +1727,8 @@ class MdxFile::Impl {
     };
     const size_t n = keys.recnos.size();
     const size_t length = tag.layout.key_length;
-    if (length > kNumericKeyLength) throw TagFault(tag, "keys too long for their type");
+    if (length > kNumericKeyLength)
+      throw TagFault(tag, "keys too long for their type", ErrorKind::kBadArgument);
     std::vector<Item> items(n);
     for (size_t i = 0; i < n; ++i) {
       items[i].key.fill(0);
@@ -1736,7 +1752,8 @@ class MdxFile::Impl {
 
   DatabaseError DuplicateEntry(const Tag& tag, uint32_t recno) const {
     return TagFault(tag,
-                    "the key list holds record " + std::to_string(recno) + " twice under one key");
+                    "the key list holds record " + std::to_string(recno) + " twice under one key",
+                    ErrorKind::kBadArgument);
   }
 
   // A key list's entries in the tag's order, handed out one at a time to a bulk build. A list
@@ -1858,7 +1875,8 @@ class MdxFile::Impl {
       run.buffer.resize(n * item);
       const uint64_t from = run.offset + uint64_t{run.taken} * item;
       if (runs_file_->ReadAt(from, run.buffer.data(), run.buffer.size()) != run.buffer.size()) {
-        throw FileError(runs_file_->path(), "a run of sorted index keys is truncated");
+        throw FileError(runs_file_->path(), "a run of sorted index keys is truncated",
+                        ErrorKind::kIo);
       }
       run.at = 0;
       run.filled = n;
@@ -1916,7 +1934,8 @@ class MdxFile::Impl {
       std::string_view key;
       uint32_t recno = 0;
       for (size_t k = 0; k < take; ++k) {
-        if (!entries.Next(&key, &recno)) throw TagFault(tag, "the key list ended early");
+        if (!entries.Next(&key, &recno))
+          throw TagFault(tag, "the key list ended early", ErrorKind::kBadArgument);
         PutItem(l, block.data(), static_cast<uint32_t>(k), recno, key);
       }
       const uint32_t page = store(block.data());
@@ -2015,32 +2034,40 @@ class MdxFile::Impl {
            ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
     }
     if (!ok) {
-      throw FileError(path, "\"" + name +
-                                "\" is no tag name: 1 to 10 letters, digits or underscores, "
-                                "starting with a letter");
+      throw FileError(path,
+                      "\"" + name +
+                          "\" is no tag name: 1 to 10 letters, digits or underscores, "
+                          "starting with a letter",
+                      ErrorKind::kBadArgument);
     }
   }
 
   int AddTag(const TagInfo& info, KeyList keys) {
     CheckWritable();
     if (tags_.size() >= static_cast<size_t>(kMaxTags)) {
-      throw Fault("cannot add tag " + info.name + ": an index holds at most 47 tags");
+      throw Fault("cannot add tag " + info.name + ": an index holds at most 47 tags",
+                  ErrorKind::kBadArgument);
     }
     ValidateName(info.name, path_);
-    if (FindTag(info.name) >= 0) throw Fault("a tag named " + Upper(info.name) + " already exists");
-    if (info.unique) throw Fault("tag " + info.name + ": unique tags are not supported");
+    if (FindTag(info.name) >= 0)
+      throw Fault("a tag named " + Upper(info.name) + " already exists", ErrorKind::kBadArgument);
+    if (info.unique)
+      throw Fault("tag " + info.name + ": unique tags are not supported", ErrorKind::kBadArgument);
     if (!info.filter.empty())
-      throw Fault("tag " + info.name + ": FOR conditions are not supported");
+      throw Fault("tag " + info.name + ": FOR conditions are not supported",
+                  ErrorKind::kBadArgument);
     if (info.expression.empty() || info.expression.size() > kMaxExpressionLength ||
         info.expression.find('\0') != std::string::npos) {
-      throw Fault("tag " + info.name + ": the key expression must have 1 to 220 characters");
+      throw Fault("tag " + info.name + ": the key expression must have 1 to 220 characters",
+                  ErrorKind::kBadArgument);
     }
     int key_length = info.key_length;
     switch (info.key_type) {
       case KeyType::kChar:
         if (key_length < 1 || key_length > kMaxKeyLength) {
           throw Fault("tag " + info.name + ": character keys take 1 to 100 bytes, not " +
-                      std::to_string(key_length));
+                          std::to_string(key_length),
+                      ErrorKind::kBadArgument);
         }
         break;
       case KeyType::kNumeric:
@@ -2048,13 +2075,14 @@ class MdxFile::Impl {
         const int fixed = info.key_type == KeyType::kNumeric ? kNumericKeyLength : kDateKeyLength;
         if (key_length != 0 && key_length != fixed) {
           throw Fault("tag " + info.name + ": keys of this type take " + std::to_string(fixed) +
-                      " bytes, not " + std::to_string(key_length));
+                          " bytes, not " + std::to_string(key_length),
+                      ErrorKind::kBadArgument);
         }
         key_length = fixed;
         break;
       }
       default:
-        throw Fault("tag " + info.name + ": unknown key type");
+        throw Fault("tag " + info.name + ": unknown key type", ErrorKind::kBadArgument);
     }
 
     Tag tag;
@@ -2151,7 +2179,8 @@ class MdxFile::Impl {
     CheckWritable();
     if (keys.size() != tags_.size()) {
       throw Fault("a rebuild needs a key list for each of the " + std::to_string(tags_.size()) +
-                  " tags, not " + std::to_string(keys.size()));
+                      " tags, not " + std::to_string(keys.size()),
+                  ErrorKind::kBadArgument);
     }
     std::vector<std::unique_ptr<SortedEntries>> sorted;
     for (size_t i = 0; i < tags_.size(); ++i) {
@@ -2182,7 +2211,7 @@ class MdxFile::Impl {
         next_page += kPagesPerBlock;
       }
       if (next_page > UINT32_MAX - kPagesPerBlock)
-        throw Fault("the index has reached its largest size");
+        throw Fault("the index has reached its largest size", ErrorKind::kIo);
       const uint32_t page = next_page;
       next_page += kPagesPerBlock;
       return page;

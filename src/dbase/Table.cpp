@@ -34,7 +34,7 @@ int RecordView::FindField(std::string_view name) const { return FindFieldIn(*fie
 
 int RecordView::Require(std::string_view name) const {
   const int i = FindField(name);
-  if (i < 0) throw DatabaseError("no field named " + std::string(name));
+  if (i < 0) throw DatabaseError("no field named " + std::string(name), ErrorKind::kNotFound);
   return i;
 }
 
@@ -136,10 +136,11 @@ class Table::Impl {
       if (!file.Lock(kOpenLockByte, 1, LockKind::kExclusive, false) ||
           !file.Lock(kTableLockStart, kAppendLockByte - kTableLockStart + 1, LockKind::kExclusive,
                      false)) {
-        throw FileError(path(), "the table is in use by another program");
+        throw FileError(path(), "the table is in use by another program", ErrorKind::kLocked);
       }
     } else if (!file.Lock(kOpenLockByte, 1, LockKind::kShared, false)) {
-      throw FileError(path(), "the table is in exclusive use by another program");
+      throw FileError(path(), "the table is in exclusive use by another program",
+                      ErrorKind::kLocked);
     }
   }
 
@@ -212,8 +213,10 @@ class Table::Impl {
   const Expression& RequireExpression(int tag) const {
     const auto& e = exprs[static_cast<size_t>(tag)];
     if (!e) {
-      throw FileError(mdx->path(), "the expression of tag " + mdx->tag(tag).name +
-                                       " cannot be evaluated here: " + mdx->tag(tag).expression);
+      throw FileError(mdx->path(),
+                      "the expression of tag " + mdx->tag(tag).name +
+                          " cannot be evaluated here: " + mdx->tag(tag).expression,
+                      ErrorKind::kBadArgument);
     }
     return *e;
   }
@@ -284,8 +287,10 @@ class Table::Impl {
       built->Flush();
       scratch = std::move(built);
     } catch (const DatabaseError& e) {
-      throw FileError(mdx->path(), "the index is " + why + ", and the order of tag " + tag.name +
-                                       " cannot be built here instead: " + e.what());
+      throw FileError(mdx->path(),
+                      "the index is " + why + ", and the order of tag " + tag.name +
+                          " cannot be built here instead: " + e.what(),
+                      e.kind());
     }
   }
 
@@ -487,7 +492,7 @@ void Table::Create(const std::string& dbf_path, const std::vector<FieldDef>& fie
   if (env->Exists(dbf_path)) {
     auto existing = env->Open(dbf_path, OpenMode::kReadWrite);
     if (!existing->Lock(kOpenLockByte, 1, LockKind::kExclusive, /*wait=*/false)) {
-      throw FileError(dbf_path, "the table is in use and cannot be replaced");
+      throw FileError(dbf_path, "the table is in use and cannot be replaced", ErrorKind::kLocked);
     }
   }
   DbfFile::Create(env, dbf_path, fields);
@@ -546,7 +551,7 @@ int Table::FindField(std::string_view name) const { return FindFieldIn(fields(),
 
 int Table::FieldIndex(std::string_view name) const {
   const int i = FindField(name);
-  if (i < 0) throw FileError(path(), "no field named " + std::string(name));
+  if (i < 0) throw FileError(path(), "no field named " + std::string(name), ErrorKind::kNotFound);
   return i;
 }
 
@@ -554,20 +559,27 @@ int Table::FieldIndex(std::string_view name) const {
 
 int Table::tag_count() const { return impl_->mdx ? impl_->mdx->tag_count() : 0; }
 const TagInfo& Table::tag(int i) const {
-  if (!impl_->mdx) throw FileError(path(), "the table has no index");
+  if (!impl_->mdx) throw FileError(path(), "the table has no index", ErrorKind::kNotFound);
   return impl_->mdx->tag(i);
 }
 
 void Table::AddIndex(const std::string& name, const std::string& expression) {
   Impl& d = *impl_;
-  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (access_ == OpenAccess::kReadOnly)
+    throw FileError(path(), "the table is open read-only", ErrorKind::kBadArgument);
   const std::string tag_name = Upper(name);
   if (tag_name.empty() || tag_name.size() > 10 || !std::isalpha(static_cast<unsigned char>(tag_name[0])) ||
       !std::all_of(tag_name.begin(), tag_name.end(),
                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; })) {
-    throw FileError(path(), "\"" + name + "\" is not a valid tag name");
+    throw FileError(path(), "\"" + name + "\" is not a valid tag name", ErrorKind::kBadArgument);
   }
-  Expression expr = Expression::Compile(expression, fields());
+  std::optional<Expression> compiled;
+  try {
+    compiled.emplace(Expression::Compile(expression, fields()));
+  } catch (const DatabaseError& e) {
+    throw FileError(path(), e.what(), e.kind());
+  }
+  Expression& expr = *compiled;
   TagInfo info;
   info.name = tag_name;
   info.expression = Expression::Canonical(expression);
@@ -576,9 +588,11 @@ void Table::AddIndex(const std::string& name, const std::string& expression) {
       info.key_type = KeyType::kChar;
       info.key_length = expr.result_width();
       if (info.key_length < 1 || info.key_length > kMaxKeyLength) {
-        throw FileError(path(), "the key of \"" + expression + "\" is " +
-                                    std::to_string(info.key_length) + " bytes long; at most " +
-                                    std::to_string(kMaxKeyLength) + " are allowed");
+        throw FileError(path(),
+                        "the key of \"" + expression + "\" is " + std::to_string(info.key_length) +
+                            " bytes long; at most " + std::to_string(kMaxKeyLength) +
+                            " are allowed",
+                        ErrorKind::kBadArgument);
       }
       break;
     case Value::Kind::kNumber:
@@ -590,14 +604,15 @@ void Table::AddIndex(const std::string& name, const std::string& expression) {
       info.key_length = kDateKeyLength;
       break;
     case Value::Kind::kLogical:
-      throw FileError(path(), "an index key cannot be a logical value: " + expression);
+      throw FileError(path(), "an index key cannot be a logical value: " + expression,
+                      ErrorKind::kBadArgument);
   }
 
   AppendLock append(d);
   d.ApplyPending();
   d.Sync(true);
   if (d.mdx && d.mdx->FindTag(tag_name) >= 0) {
-    throw FileError(path(), "the index already has a tag " + tag_name);
+    throw FileError(path(), "the index already has a tag " + tag_name, ErrorKind::kBadArgument);
   }
   try {
     if (!d.mdx) {
@@ -622,12 +637,13 @@ void Table::AddIndex(const std::string& name, const std::string& expression) {
 
 void Table::DeleteIndex(const std::string& name) {
   Impl& d = *impl_;
-  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (access_ == OpenAccess::kReadOnly)
+    throw FileError(path(), "the table is open read-only", ErrorKind::kBadArgument);
   AppendLock append(d);
   d.ApplyPending();
   d.Sync(true);
   const int t = d.mdx ? d.mdx->FindTag(name) : -1;
-  if (t < 0) throw FileError(path(), "the index has no tag " + name);
+  if (t < 0) throw FileError(path(), "the index has no tag " + name, ErrorKind::kNotFound);
   try {
     d.WriteStamp(true);
     d.mdx->DeleteTag(t);
@@ -650,7 +666,7 @@ void Table::SetIndex(const std::string& name) {
     d.scratch.reset();
   } else {
     const int t = d.mdx ? d.mdx->FindTag(name) : -1;
-    if (t < 0) throw FileError(path(), "the index has no tag " + name);
+    if (t < 0) throw FileError(path(), "the index has no tag " + name, ErrorKind::kNotFound);
     d.RequireExpression(t);
     const int before = d.current_tag;
     const std::string before_name = d.current_tag_name;
@@ -677,7 +693,8 @@ std::string Table::index_name() const {
 
 void Table::RegenerateIndexes() {
   Impl& d = *impl_;
-  if (access_ != OpenAccess::kExclusive) throw FileError(path(), "rebuilding the indexes needs exclusive use");
+  if (access_ != OpenAccess::kExclusive)
+    throw FileError(path(), "rebuilding the indexes needs exclusive use", ErrorKind::kBadArgument);
   if (state_ != State::kBrowse) Cancel();
   if (!d.mdx) return;
   AppendLock append(d);
@@ -694,7 +711,8 @@ void Table::RegenerateIndexes() {
 
 void Table::Pack() {
   Impl& d = *impl_;
-  if (access_ != OpenAccess::kExclusive) throw FileError(path(), "packing the table needs exclusive use");
+  if (access_ != OpenAccess::kExclusive)
+    throw FileError(path(), "packing the table needs exclusive use", ErrorKind::kBadArgument);
   if (state_ != State::kBrowse) Cancel();
   const std::string dbf_path = path();
   const std::string temp = dbf_path + ".pack";
@@ -704,7 +722,7 @@ void Table::Pack() {
     // The new file: the old header verbatim, then the live records.
     std::string header(static_cast<size_t>(d.dbf->header_length()), '\0');
     if (d.dbf->file().ReadAt(0, header.data(), header.size()) != header.size()) {
-      throw FileError(dbf_path, "the header is truncated");
+      throw FileError(dbf_path, "the header is truncated", ErrorKind::kCorrupt);
     }
     uint32_t live = 0;
     {
@@ -776,7 +794,7 @@ bool Table::Visible(uint32_t recno, const char* record) const {
 const char* Table::CurrentRecord() const {
   const Impl& d = *impl_;
   if (state_ != State::kBrowse) return d.edit.data();
-  if (recno_ == 0) throw FileError(path(), "there is no current record");
+  if (recno_ == 0) throw FileError(path(), "there is no current record", ErrorKind::kBadArgument);
   return d.current.data();
 }
 
@@ -949,7 +967,8 @@ bool Table::IsBlank(int field) const { return IsBlankField(this->field(field), C
 
 void Table::Require(State state, const char* what) const {
   if (state == State::kEdit && state_ != State::kBrowse) return;  // editing or inserting
-  if (state_ != state) throw FileError(path(), std::string("cannot ") + what + " now");
+  if (state_ != state)
+    throw FileError(path(), std::string("cannot ") + what + " now", ErrorKind::kBadArgument);
 }
 
 void Table::SetText(int field, std::string_view text) {
@@ -957,7 +976,7 @@ void Table::SetText(int field, std::string_view text) {
   try {
     EncodeText(this->field(field), text, impl_->edit.data());
   } catch (const DatabaseError& e) {
-    throw FileError(path(), e.what());
+    throw FileError(path(), e.what(), e.kind());
   }
 }
 
@@ -968,7 +987,7 @@ void Table::SetNumber(int field, double value) {
   try {
     EncodeNumber(this->field(field), value, impl_->edit.data());
   } catch (const DatabaseError& e) {
-    throw FileError(path(), e.what());
+    throw FileError(path(), e.what(), e.kind());
   }
 }
 
@@ -977,7 +996,7 @@ void Table::SetDate(int field, int32_t jdn) {
   try {
     EncodeDate(this->field(field), jdn, impl_->edit.data());
   } catch (const DatabaseError& e) {
-    throw FileError(path(), e.what());
+    throw FileError(path(), e.what(), e.kind());
   }
 }
 
@@ -990,7 +1009,8 @@ void Table::SetBlank(int field) {
 // ---- Editing
 
 void Table::Insert() {
-  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (access_ == OpenAccess::kReadOnly)
+    throw FileError(path(), "the table is open read-only", ErrorKind::kBadArgument);
   if (state_ != State::kBrowse) Cancel();
   impl_->edit.assign(static_cast<size_t>(impl_->record_length), ' ');
   state_ = State::kInsert;
@@ -998,11 +1018,14 @@ void Table::Insert() {
 
 void Table::Edit() {
   Impl& d = *impl_;
-  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (access_ == OpenAccess::kReadOnly)
+    throw FileError(path(), "the table is open read-only", ErrorKind::kBadArgument);
   if (state_ != State::kBrowse) return;
-  if (recno_ == 0) throw FileError(path(), "there is no record to edit");
+  if (recno_ == 0) throw FileError(path(), "there is no record to edit", ErrorKind::kBadArgument);
   if (!d.LockByte(kAppendLockByte - recno_, false)) {
-    throw FileError(path(), "record " + std::to_string(recno_) + " is being changed by another user");
+    throw FileError(path(),
+                    "record " + std::to_string(recno_) + " is being changed by another user",
+                    ErrorKind::kLocked);
   }
   d.record_locked = true;
   // Edit what is on disk now, not what was read earlier.
@@ -1105,14 +1128,16 @@ void Table::Cancel() {
 
 void Table::Delete() {
   Impl& d = *impl_;
-  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (access_ == OpenAccess::kReadOnly)
+    throw FileError(path(), "the table is open read-only", ErrorKind::kBadArgument);
   if (state_ == State::kInsert) return Cancel();
   if (state_ == State::kEdit) Cancel();
-  if (recno_ == 0) throw FileError(path(), "there is no record to delete");
+  if (recno_ == 0) throw FileError(path(), "there is no record to delete", ErrorKind::kBadArgument);
   const uint32_t recno = recno_;
   // Nobody may be editing the record while it is deleted.
   if (!d.LockByte(kAppendLockByte - recno, false)) {
-    throw FileError(path(), "record " + std::to_string(recno) + " is being changed by another user");
+    throw FileError(path(), "record " + std::to_string(recno) + " is being changed by another user",
+                    ErrorKind::kLocked);
   }
   struct UnlockRecord {
     Impl& d;
@@ -1154,7 +1179,8 @@ void Table::Delete() {
 
 void Table::BeginBulk() {
   Impl& d = *impl_;
-  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (access_ == OpenAccess::kReadOnly)
+    throw FileError(path(), "the table is open read-only", ErrorKind::kBadArgument);
   if (d.bulk_depth++ > 0) return;
   d.LockByte(kAppendLockByte, /*wait=*/true);
   try {

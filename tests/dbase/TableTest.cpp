@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -12,7 +13,9 @@
 
 #include "dbase/Bytes.h"
 #include "dbase/DatabaseError.h"
+#include "dbase/MdxFile.h"
 #include "dbase/Table.h"
+#include "support/FaultEnv.h"
 #include "support/IndexCheck.h"
 #include "support/TempDir.h"
 
@@ -458,6 +461,76 @@ TEST_F(TableTest, BulkAppendsReachTheTagsWhetherFewOrManyAndWhenUsedMidway) {
     if (c.appended > 1000 && !c.use_midway) {
       // Built as a rebuild builds it: no bigger.
       EXPECT_LE(appended_size, std::filesystem::file_size(dir.File("BULK.MDX")));
+    }
+  }
+}
+
+// Callers decide by the kind of a failure, never by its words; the words still name the file.
+TEST_F(TableTest, FailuresCarryAKindAndNameTheirFile) {
+  {
+    auto t = MakeTable(OpenAccess::kExclusive);
+    AddCoin(*t, "Peru", "1900");
+    t->AddIndex("ByCountry", "Country");
+  }
+  std::ofstream(dir_.File("JUNK.DBF")) << "not a table at all, not even close to one";
+  std::ofstream(dir_.File("JUNK.MDX")) << "nor an index";
+  testing_support::FaultEnv faulty;
+  struct Case {
+    const char* name;
+    ErrorKind kind;
+    std::string file;  // the message names it
+    std::function<void()> run;
+  };
+  const std::vector<Case> cases = {
+      {"opening a table that is not there", ErrorKind::kNotFound, dir_.File("NONE.DBF"),
+       [&] { Table::Open(dir_.File("NONE.DBF"), OpenAccess::kShared); }},
+      {"opening a file that is no table", ErrorKind::kCorrupt, dir_.File("JUNK.DBF"),
+       [&] { Table::Open(dir_.File("JUNK.DBF"), OpenAccess::kShared); }},
+      {"opening a file that is no index", ErrorKind::kCorrupt, dir_.File("JUNK.MDX"),
+       [&] { MdxFile::Open(Env::Default(), dir_.File("JUNK.MDX"), false); }},
+      {"an exclusive open beside another", ErrorKind::kLocked, path_,
+       [&] {
+         auto other = Table::Open(path_, OpenAccess::kReadOnly);
+         Table::Open(path_, OpenAccess::kExclusive);
+       }},
+      {"editing a record another open edits", ErrorKind::kLocked, path_,
+       [&] {
+         auto other = Table::Open(path_, OpenAccess::kShared);
+         other->Edit();
+         auto t = Table::Open(path_, OpenAccess::kShared);
+         t->Edit();
+       }},
+      {"a tag that is not there", ErrorKind::kNotFound, path_,
+       [&] { Table::Open(path_, OpenAccess::kReadOnly)->SetIndex("NOSUCH"); }},
+      {"a field that is not there", ErrorKind::kNotFound, path_,
+       [&] { Table::Open(path_, OpenAccess::kReadOnly)->FieldIndex("NOSUCH"); }},
+      {"adding a record to a read-only open", ErrorKind::kBadArgument, path_,
+       [&] { Table::Open(path_, OpenAccess::kReadOnly)->Insert(); }},
+      {"a tag on a bad expression", ErrorKind::kBadArgument, path_,
+       [&] { Table::Open(path_, OpenAccess::kShared)->AddIndex("BAD", "Country +"); }},
+      {"text that is no number for a number field", ErrorKind::kBadArgument, path_,
+       [&] {
+         auto t = Table::Open(path_, OpenAccess::kShared);
+         t->Insert();
+         t->SetText("Quantity", "many");
+       }},
+      // The first write of a post marks the index as being changed.
+      {"a write the disk refuses", ErrorKind::kIo, dir_.File("COINS.MDX"),
+       [&] {
+         auto t = Table::Open(path_, OpenAccess::kShared, &faulty);
+         t->Insert();
+         faulty.FailWrite(1);
+         t->Post();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.run();
+      ADD_FAILURE() << "no error";
+    } catch (const DatabaseError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
     }
   }
 }
