@@ -82,6 +82,7 @@
 
 #include "dbase/Env.h"
 #include "dbase/Key.h"
+#include "dbase/KeySort.h"
 
 namespace dbase {
 
@@ -100,53 +101,6 @@ struct TagInfo {
 struct IndexEntry {
   std::string key;
   uint32_t recno = 0;  // 1-based record number
-};
-
-// The keys of a whole tag, gathered for a bulk build, in any order. Up to a memory budget
-// they stay in memory; each time the budget is reached they go out as a chunk to a scratch
-// file, so that a table of any size is indexed within a fixed amount of memory. The build
-// sorts each chunk on its own and merges them.
-class KeyList {
- public:
-  // 8 MB of keys: a chunk, its sort and the cache of the index being built stay well within
-  // the engine's 64 MB whatever the table size.
-  static constexpr size_t kDefaultMemory = size_t{8} << 20;
-
-  explicit KeyList(int length, size_t memory = kDefaultMemory, Env* env = Env::Default())
-      : key_length(length), memory_(memory), env_(env) {}
-  KeyList(KeyList&&) noexcept = default;
-  KeyList& operator=(KeyList&&) noexcept = default;
-
-  void Add(std::string_view key, uint32_t recno) {
-    keys.append(key.data(), key.size());
-    recnos.push_back(recno);
-    if (keys.size() + recnos.size() * sizeof(uint32_t) >= memory_) Spill();
-  }
-  // Every entry, in memory or spilled.
-  size_t size() const { return spilled_ + recnos.size(); }
-
-  // Chunks written out so far; ReadChunk puts chunk i's entries into the two buffers.
-  size_t chunk_count() const { return chunks_.size(); }
-  void ReadChunk(size_t i, std::string* chunk_keys, std::vector<uint32_t>* chunk_recnos) const;
-
-  int key_length;
-  // The entries still in memory: key i is keys.substr(i * key_length, key_length).
-  std::string keys;
-  std::vector<uint32_t> recnos;
-
- private:
-  void Spill();
-
-  struct Chunk {
-    uint64_t offset;
-    size_t count;
-  };
-  size_t memory_;
-  Env* env_;
-  std::unique_ptr<File> scratch_;  // the spilled chunks, one after another
-  uint64_t scratch_size_ = 0;
-  std::vector<Chunk> chunks_;
-  size_t spilled_ = 0;
 };
 
 // Our note, in the reserved part of the file header, of how far the index is known to
