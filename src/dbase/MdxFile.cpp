@@ -197,10 +197,10 @@ class RunWriter {
 };
 
 // The blocks read from and bound for the file. Clean blocks are kept up to one limit.
-// Changed blocks stay in memory until Flush, up to a second, much larger limit: a bulk load
-// or build then keeps its whole working set and writes each block once, in page order,
-// instead of writing blocks early and reading them back. Only beyond that limit is the
-// oldest changed block written early.
+// Changed blocks stay in memory until Flush, up to a second, larger limit, so that a bulk
+// load or build writes most blocks once, in page order, instead of writing blocks early and
+// reading them back; beyond that limit the oldest changed block is written early, which keeps
+// the memory of any table within the engine's budget.
 //
 // Each kind sits on a list in the order it joined; a block used since it joined gets a
 // second chance at the front when its turn to go comes. That is close to least recently

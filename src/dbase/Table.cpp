@@ -84,6 +84,8 @@ class Table::Impl {
   // While the index cannot be trusted in a read-only open: the current tag built afresh from
   // the table in a scratch file (its only tag), walked instead of the stale one on disk.
   std::unique_ptr<MdxFile> scratch;
+  // Why the index is out of date, while tags_usable is false.
+  std::string stale_reason;
   int current_tag = -1;  // -1: natural order
   std::string current_tag_name;  // kept so the tag is found again when the tag list changes
   uint32_t generation_seen = 0;
@@ -419,9 +421,6 @@ class Table::Impl {
     stale_reason = fault;
     BuildScratchOrder(fault);
   }
-
-  // Why the index is out of date, while tags_usable is false.
-  std::string stale_reason;
 
   // Catches up with changes other opens made. Caller holds the append lock when writing.
   void Sync(bool writable) {
