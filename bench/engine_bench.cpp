@@ -12,7 +12,11 @@
 //              `cat` reading the .DBF (the most any scan of that file can do);
 //   first 50   open the table and read the first 50 records in tag order, against
 //              SELECT * ... ORDER BY <the index expression> LIMIT 50;
-// and the peak memory of building the tag.
+//   ordered    every record in tag order, through the cursor (all fields as text) and through
+//              `quillbury-dbf dump --tag`, against SELECT * ... ORDER BY <the expression>,
+//              each writing its rows to a file;
+// and the peak memory of the bulk append, of building the tag and of `quillbury-dbf check`,
+// which must stay within the engine's memory budget whatever the table size.
 //
 // How the two sides are run, so that the figures compare like with like:
 //   * Every figure is the wall clock of a fresh process doing the one operation, start-up
@@ -71,9 +75,15 @@ constexpr char kTagExpression[] = "Upper(Left(Country,40))+Upper(Left(Year,40))"
 constexpr char kSqlKey[] = "upper(substr(country,1,40))||upper(substr(year,1,40))";
 constexpr char kSqlIndex[] =
     "CREATE INDEX newindex ON coins(upper(substr(country,1,40))||upper(substr(year,1,40)));\n";
+// The tag's key exactly: dBase keys are fixed-width, each field blank-padded to its width
+// (Country 20, Year 7), so a short name sorts before a longer one that starts with it. The
+// index expression above leaves that out, which only the first rows can afford.
+constexpr char kSqlPaddedKey[] =
+    "upper(substr(country||'                    ',1,20))||upper(substr(year||'       ',1,7))";
 constexpr char kFilterNeedle[] = "US";
 constexpr int kFirstRows = 50;
-constexpr double kMemoryLimitMb = 256;
+// The engine works within a fixed memory budget of 64 MB whatever the table size.
+constexpr double kMemoryLimitMb = 64;
 
 bool ContainsNoCase(std::string_view text, std::string_view needle) {
   const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
@@ -290,6 +300,27 @@ int WorkerFirstRows(const std::string& dbf) {
   return 0;
 }
 
+// Every record in tag order through the cursor, as sqlite3 lists them: fields joined by '|'.
+int WorkerWalkTag(const std::string& dbf) {
+  auto table = dbase::Table::Open(dbf, dbase::OpenAccess::kReadOnly);
+  table->SetIndex(kTagName);
+  std::string out;
+  const int fields = table->field_count();
+  for (table->First(); !table->eof(); table->Next()) {
+    for (int f = 0; f < fields; ++f) {
+      if (f > 0) out += '|';
+      out += table->GetText(f);
+    }
+    out += '\n';
+    if (out.size() >= (1 << 16)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
 int RunWorker(const std::vector<std::string>& args) {
   try {
     const std::string& op = args.at(0);
@@ -299,6 +330,7 @@ int RunWorker(const std::vector<std::string>& args) {
     if (op == "build-tag") return WorkerBuildTag(args.at(1));
     if (op == "scan") return WorkerScan(args.at(1));
     if (op == "first-rows") return WorkerFirstRows(args.at(1));
+    if (op == "walk-tag") return WorkerWalkTag(args.at(1));
     std::fprintf(stderr, "unknown worker operation %s\n", op.c_str());
     return 2;
   } catch (const std::exception& e) {
@@ -356,18 +388,25 @@ class Runner {
     return run;
   }
 
-  ChildRun Ours(const std::vector<std::string>& args) const {
+  ChildRun Ours(const std::vector<std::string>& args, const std::string& out = "") const {
     std::vector<std::string> argv = {self_, "--worker"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return Run(argv);
+    return Run(argv, "/dev/null", out);
+  }
+
+  ChildRun Tool(const std::vector<std::string>& args, const std::string& out = "") const {
+    std::vector<std::string> argv = {QUILLBURY_DBF};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv, "/dev/null", out);
   }
 
   // sqlite3 on `db` with `script` on its standard input; the shell's own settings file is
   // not read, so only the script decides.
-  ChildRun Sqlite(const std::string& db, const std::string& script) const {
+  ChildRun Sqlite(const std::string& db, const std::string& script,
+                  const std::string& out = "") const {
     const std::string script_path = dir_ + "/script.sql";
     WriteWholeFile(script_path, script);
-    return Run({"sqlite3", "-batch", "-bail", "-init", "/dev/null", db}, script_path);
+    return Run({"sqlite3", "-batch", "-bail", "-init", "/dev/null", db}, script_path, out);
   }
 
   ChildRun ReadFile(const std::string& path) const { return Run({"cat", path}, "/dev/null", "/dev/null"); }
@@ -462,6 +501,46 @@ double ResidentMb() {
     if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) * 1024 / 1e6;
   }
   return 0;
+}
+
+// The peak memory of one operation against the budget, sqlite3's beside it when it has one.
+Row MemoryRow(const std::string& operation, uint64_t records, const Sample& s) {
+  Row mem{"peak memory, " + operation,         records, "error", "-", "-",
+          Format("< %.0f MB", kMemoryLimitMb), "ERROR"};
+  if (s.ours) {
+    mem.ours = Format("%.1f MB", s.ours_peak_mb);
+    mem.result = s.ours_peak_mb < kMemoryLimitMb ? "PASS" : "MISS";
+  }
+  if (s.other) mem.other = Format("%.1f MB", s.other_peak_mb);
+  if (s.ours && s.other && s.other_peak_mb > 0) {
+    mem.ratio = Format("%.2fx", s.ours_peak_mb / s.other_peak_mb);
+  }
+  return mem;
+}
+
+// Whether two files list the same Country and Year line by line (fields split on '|'), and
+// how many lines each has. Read a line at a time: a peak memory measured later counts this
+// program's own size too.
+bool SameKeyColumns(const std::string& a_path, const std::string& b_path, size_t* a_lines,
+                    size_t* b_lines) {
+  std::ifstream a(a_path, std::ios::binary), b(b_path, std::ios::binary);
+  const auto key = [](const std::string& line) {
+    const auto fields = SplitOn(line, '|');
+    return fields.size() > bench::kYearField
+               ? fields[bench::kCountryField] + "|" + fields[bench::kYearField]
+               : std::string("?");
+  };
+  bool same = true;
+  *a_lines = *b_lines = 0;
+  std::string x, y;
+  for (;;) {
+    const bool more_a = static_cast<bool>(std::getline(a, x));
+    const bool more_b = static_cast<bool>(std::getline(b, y));
+    *a_lines += more_a;
+    *b_lines += more_b;
+    if (!more_a && !more_b) return same;
+    if (more_a != more_b || key(x) != key(y)) same = false;
+  }
 }
 
 std::string Describe(const ChildRun& run, double time) {
@@ -575,6 +654,7 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
                Describe(ours, time) + ", sqlite3 " + Describe(lite, lite.seconds));
     }
     rows->push_back(TimeRow("append, tag present", n, s, 1.0, "<= 1.0x sqlite3"));
+    rows->push_back(MemoryRow("append with tag", n, s));
     if (std::isfinite(best_sync)) {
       note("ours then syncing the appended .DBF/.MDX to disk takes " + FormatSeconds(best_sync) +
            " s more (sqlite3's figure includes its sync at commit)");
@@ -605,14 +685,7 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
                Describe(lite, lite.seconds) + " (" + Format("%.1f", lite.peak_mb) + " MB)");
     }
     rows->push_back(TimeRow("build tag on filled table", n, s, 1.0, "<= 1.0x sqlite3"));
-    Row mem{"peak memory, build tag", n, "error", "error", "-", "< 256 MB", "ERROR"};
-    if (s.ours) {
-      mem.ours = Format("%.1f MB", s.ours_peak_mb);
-      mem.result = s.ours_peak_mb < kMemoryLimitMb ? "PASS" : "MISS";
-    }
-    if (s.other) mem.other = Format("%.1f MB", s.other_peak_mb);
-    if (s.ours && s.other && s.other_peak_mb > 0) mem.ratio = Format("%.2fx", s.ours_peak_mb / s.other_peak_mb);
-    rows->push_back(mem);
+    rows->push_back(MemoryRow("build tag", n, s));
     if (!s.ours_error.empty()) note("ours, build tag: " + s.ours_error), any_failure = true;
     if (!s.other_error.empty()) note("sqlite3, create index: " + s.other_error), any_failure = true;
     fs::remove(work_dbf);
@@ -703,6 +776,65 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
       note(std::string("sqlite3 reads the first records ") +
            (uses_index ? "through the index newindex" : "WITHOUT the index (it sorts the table)"));
     }
+  }
+
+  // 5. Every record in tag order: the cursor, and the command-line dump, against sqlite3.
+  {
+    Sample cursor, dump;
+    const std::string ours_out = dir + "/walk.txt", dump_out = dir + "/dump.txt";
+    const std::string lite_out = dir + "/ordered.txt";
+    const std::string query = std::string("SELECT * FROM coins ORDER BY ") + kSqlPaddedKey + ";\n";
+    double spent = 0;
+    for (int r = 0; MoreRuns(r, reps, spent); ++r) {
+      const ChildRun ours = runner.Ours({"walk-tag", tagged_dbf}, ours_out);
+      cursor.AddOurs(ours, ours.seconds);
+      const ChildRun tool = runner.Tool({"dump", "--tag", kTagName, tagged_dbf}, dump_out);
+      dump.AddOurs(tool, tool.seconds);
+      const ChildRun lite = runner.Sqlite(tagged_db, query, lite_out);
+      cursor.AddOther(lite, lite.seconds);
+      dump.AddOther(lite, lite.seconds);
+      spent += ours.seconds + tool.seconds + lite.seconds;
+      Progress(label + " every record in tag order, run " + std::to_string(r + 1) + ": cursor " +
+               Describe(ours, ours.seconds) + ", dump --tag " + Describe(tool, tool.seconds) +
+               ", sqlite3 " + Describe(lite, lite.seconds));
+    }
+    rows->push_back(TimeRow("all records in tag order, cursor", n, cursor, 1.0, "<= 1.0x sqlite3"));
+    rows->push_back(
+        TimeRow("all records in tag order, dump --tag", n, dump, 1.0, "<= 1.0x sqlite3"));
+    if (!cursor.ours_error.empty())
+      note("ours, ordered walk: " + cursor.ours_error), any_failure = true;
+    if (!dump.ours_error.empty())
+      note("quillbury-dbf dump --tag: " + dump.ours_error), any_failure = true;
+    if (!cursor.other_error.empty())
+      note("sqlite3, ordered select: " + cursor.other_error), any_failure = true;
+    size_t ours_lines = 0, dump_lines = 0, lite_lines = 0;
+    const bool same_keys = SameKeyColumns(ours_out, lite_out, &ours_lines, &lite_lines);
+    {
+      std::ifstream in(dump_out, std::ios::binary);
+      for (std::string line; std::getline(in, line);) ++dump_lines;
+    }
+    const bool same = ours_lines == n && dump_lines == n && same_keys;
+    note("all records in tag order: cursor " + std::to_string(ours_lines) + " rows, dump " +
+         std::to_string(dump_lines) + ", sqlite3 " + std::to_string(lite_lines) +
+         (same ? "; Country and Year agree row by row" : "; they DISAGREE"));
+    if (!same) any_failure = true;
+    for (const std::string& f : {ours_out, dump_out, lite_out}) fs::remove(f);
+  }
+
+  // 6. The command-line check, which walks every tag against the records.
+  {
+    Sample s;
+    std::string verdict;
+    for (int r = 0; r < reps; ++r) {
+      const ChildRun ours = runner.Tool({"check", tagged_dbf});
+      s.AddOurs(ours, ours.seconds);
+      verdict = ours.ok ? ours.out.substr(0, ours.out.find('\n')) : ours.Failure();
+      Progress(label + " check " + std::to_string(r + 1) + "/" + std::to_string(reps) + ": " +
+               Describe(ours, ours.seconds) + " (" + Format("%.1f", ours.peak_mb) + " MB)");
+    }
+    rows->push_back(MemoryRow("quillbury-dbf check", n, s));
+    note("quillbury-dbf check: " + verdict + (s.ours ? ", " + FormatSeconds(*s.ours) + " s" : ""));
+    if (!s.ours_error.empty()) any_failure = true;
   }
 
   note("files: CSV " + Megabytes(csv_bytes) + ", .DBF " + Megabytes(SizeOf(tagged_dbf)) + ", .MDX " +

@@ -167,7 +167,7 @@ bool CollectionReady(const std::string& dir, uint64_t count) {
     for (int t = 0; t < table->tag_count(); ++t) {
       const dbase::TagInfo& tag = table->tag(t);
       if (QString::fromStdString(tag.name).compare(wanted, Qt::CaseInsensitive) == 0) {
-        return tag.expression == store::SortExpression(kSortLevels);
+        return dbase::Expression::Same(tag.expression, store::SortExpression(kSortLevels));
       }
     }
     return false;

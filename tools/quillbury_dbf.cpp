@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DelimitedText.h"
+#include "dbase/Companion.h"
 #include "dbase/DatabaseError.h"
 #include "dbase/DbfFile.h"
 #include "dbase/Env.h"
@@ -80,13 +81,6 @@ std::string Padded(std::string s, size_t width) {
   return s;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -95,19 +89,8 @@ std::string Upper(std::string s) {
 // The production index beside a table: its name up to the first '.', then ".MDX", in any
 // letter case (tables copied from DOS disks often come in lower case). Empty when not found.
 std::string FindIndexFile(const std::string& dbf_path) {
-  const size_t slash = dbf_path.find_last_of('/');
-  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = dbf_path.find('.', name_start);
-  const std::string base = dot == std::string::npos ? dbf_path : dbf_path.substr(0, dot);
-  if (env()->Exists(base + ".MDX")) return base + ".MDX";
-  const std::string dir = slash == std::string::npos ? "."
-                          : slash == 0               ? "/"
-                                                     : dbf_path.substr(0, slash);
-  const std::string wanted = base.substr(name_start) + ".MDX";
-  for (const std::string& name : env()->FileNames(dir)) {
-    if (EqualNoCase(name, wanted)) return slash == std::string::npos ? name : dir + "/" + name;
-  }
-  return {};
+  const std::string path = dbase::FindCompanionFile(env(), dbase::TableBasePath(dbf_path) + ".MDX");
+  return env()->Exists(path) ? path : std::string();
 }
 
 // ---- Field values as text
@@ -136,31 +119,6 @@ std::string FieldText(const FieldDef& field, const char* record) {
       return Trimmed(raw);
   }
 }
-
-// Reads records of a table by number, a run at a time when they come in record order.
-class RecordReader {
- public:
-  explicit RecordReader(dbase::DbfFile& dbf) : dbf_(dbf) {}
-
-  const char* Read(uint32_t recno) {
-    const size_t length = static_cast<size_t>(dbf_.record_length());
-    if (recno < first_ || recno >= first_ + count_) {
-      const uint32_t run = static_cast<uint32_t>(std::max<size_t>(1, kChunkBytes / length));
-      first_ = recno;
-      count_ = std::min(run, dbf_.record_count() - recno + 1);
-      chunk_.resize(count_ * length);
-      dbf_.ReadRecords(first_, count_, chunk_.data());
-    }
-    return chunk_.data() + (recno - first_) * length;
-  }
-
- private:
-  static constexpr size_t kChunkBytes = 256 * 1024;
-  dbase::DbfFile& dbf_;
-  std::string chunk_;
-  uint32_t first_ = 0;
-  uint32_t count_ = 0;
-};
 
 // ---- info
 
@@ -197,14 +155,14 @@ std::string VersionName(uint8_t version) {
   }
 }
 
-std::string StampText(const dbase::MdxStamp& stamp, uint32_t records) {
-  if (!stamp.present) return "written by another program";
-  if (stamp.dirty) return "marked as half updated (a writable open rebuilds it)";
-  if (stamp.records != records) {
-    return "covers " + std::to_string(stamp.records) + " records, the table has " +
-           std::to_string(records) + " (a writable open rebuilds it)";
-  }
-  return "up to date";
+// What the index is, and what an open of the table does with it: the very test the engine
+// makes when it opens the table.
+std::string StampText(const dbase::MdxStamp& stamp, uint32_t records, int64_t table_time) {
+  const std::string fault = dbase::StampFault(stamp, records, table_time);
+  if (fault.empty()) return "up to date";
+  return fault +
+         "; a writable open rebuilds it, a read-only open orders the records itself and "
+         "leaves it as it is";
 }
 
 int Info(const std::string& path) {
@@ -234,7 +192,8 @@ int Info(const std::string& path) {
       index += ", " + mdx_path;
       try {
         auto mdx = dbase::MdxFile::Open(env(), mdx_path, /*writable=*/false);
-        index += ", " + StampText(mdx->ReadStamp(), dbf->record_count());
+        index +=
+            ", " + StampText(mdx->ReadStamp(), dbf->record_count(), dbf->file().ModifiedTime());
       } catch (const DatabaseError& e) {
         // The rest of the report is still worth having; the table opens without the index.
         index += std::string(", which cannot be read: ") + e.what();
@@ -264,45 +223,25 @@ int Info(const std::string& path) {
 
 int Dump(const std::string& path, const std::string& tag, bool with_deleted) {
   auto table = dbase::Table::Open(path, dbase::OpenAccess::kReadOnly);
-  auto dbf = dbase::DbfFile::Open(env(), path, /*writable=*/false);
-  std::vector<uint32_t> order;
-  const auto collect = [&](uint32_t recno) {
-    order.push_back(recno);
-    return true;
-  };
-  if (!tag.empty()) {
-    // Through the table first: it refuses an unknown tag and an index out of step with the
-    // records, which would give a wrong order.
-    table->SetIndex(tag);
-    if (with_deleted) {
-      // The table hides deleted records; the tag itself still lists them.
-      auto mdx = dbase::MdxFile::Open(env(), FindIndexFile(path), /*writable=*/false);
-      mdx->ForEach(mdx->FindTag(tag), collect);
-    } else {
-      table->ForEachInView(collect);
-    }
-  } else if (with_deleted) {
-    for (uint32_t r = 1; r <= dbf->record_count(); ++r) order.push_back(r);
-  } else {
-    table->ForEachInView(collect);
-  }
-
-  RecordReader reader(*dbf);
+  // The table refuses an unknown tag, and orders the records itself when its index is out of
+  // step with them.
+  if (!tag.empty()) table->SetIndex(tag);
   std::vector<std::string> values;
   std::string out;
-  for (uint32_t recno : order) {
-    if (recno < 1 || recno > dbf->record_count()) continue;
-    const char* record = reader.Read(recno);
-    values.clear();
-    if (with_deleted) values.push_back(record[0] == '*' ? "*" : "");
-    for (const FieldDef& f : dbf->fields()) values.push_back(FieldText(f, record));
-    out += quillbury_dbf::FormatDelimited(values);
-    out += '\n';
-    if (out.size() >= 64 * 1024) {
-      std::cout << out;
-      out.clear();
-    }
-  }
+  table->ForEachRecord(
+      [&](uint32_t, const dbase::RecordView& record) {
+        values.clear();
+        if (with_deleted) values.push_back(record.deleted() ? "*" : "");
+        for (const FieldDef& f : table->fields()) values.push_back(FieldText(f, record.raw()));
+        out += quillbury_dbf::FormatDelimited(values);
+        out += '\n';
+        if (out.size() >= 64 * 1024) {
+          std::cout << out;
+          out.clear();
+        }
+        return true;
+      },
+      with_deleted);
   std::cout << out;
   return 0;
 }
@@ -327,42 +266,46 @@ std::string ShownKey(dbase::KeyType type, std::string_view key) {
   return "\"" + text + "\"";
 }
 
-// The first disagreement between a tag's entries and the keys its expression gives for every
-// record (deleted ones too: dBase keeps them in the index), or nothing.
-std::optional<std::string> CompareTag(const dbase::TagInfo& tag, const dbase::KeyList& expected,
-                                      const std::vector<dbase::IndexEntry>& entries) {
-  const uint32_t count = static_cast<uint32_t>(expected.size());
-  const size_t length = static_cast<size_t>(expected.key_length);
-  const auto key_of = [&](uint32_t recno) {
-    return std::string_view(expected.keys).substr((recno - 1) * length, length);
-  };
-  std::vector<uint8_t> seen(count + 1, 0);
-  for (const dbase::IndexEntry& e : entries) {
-    if (e.recno < 1 || e.recno > count) {
-      return "record " + std::to_string(e.recno) + " is in the index but not in the table";
-    }
-    if (seen[e.recno]++) return "record " + std::to_string(e.recno) + " is in the index twice";
-    if (e.key != key_of(e.recno)) {
-      return "record " + std::to_string(e.recno) + ": the index holds the key " +
-             ShownKey(tag.key_type, e.key) + ", the record gives " +
-             ShownKey(tag.key_type, key_of(e.recno));
-    }
+// Walks a tag in order and compares each entry with the key its expression gives for the
+// record (deleted ones too: dBase keeps them in the index). The tree walk itself checks the
+// structure and that the stored entries are in (key, record number) order, so with every key
+// right the order is right. Keeps one bit per record, whatever the table size. Returns the
+// first disagreement, or nothing.
+std::optional<std::string> CheckTag(dbase::MdxFile& mdx, int t, const dbase::Expression& expr,
+                                    dbase::DbfFile& dbf) {
+  const dbase::TagInfo& tag = mdx.tag(t);
+  const uint32_t count = dbf.record_count();
+  std::vector<bool> seen(static_cast<size_t>(count) + 1);
+  std::string record(static_cast<size_t>(dbf.record_length()), '\0');
+  std::optional<std::string> fault;
+  // Thrown to end the walk at the first fault.
+  struct Stop {};
+  try {
+    mdx.VerifyEach(t, UINT32_MAX, [&](std::string_view key, uint32_t recno) {
+      if (recno < 1 || recno > count) {
+        fault = "record " + std::to_string(recno) + " is in the index but not in the table";
+        throw Stop{};
+      }
+      if (seen[recno]) {
+        fault = "record " + std::to_string(recno) + " is in the index twice";
+        throw Stop{};
+      }
+      seen[recno] = true;
+      dbf.ReadRecords(recno, 1, record.data());
+      const std::string expected =
+          dbase::MakeKey(expr.Evaluate(record.data()), tag.key_type, tag.key_length);
+      if (key != expected) {
+        fault = "record " + std::to_string(recno) + ": the index holds the key " +
+                ShownKey(tag.key_type, key) + ", the record gives " +
+                ShownKey(tag.key_type, expected);
+        throw Stop{};
+      }
+    });
+  } catch (const Stop&) {
+    return fault;
   }
   for (uint32_t r = 1; r <= count; ++r) {
     if (!seen[r]) return "record " + std::to_string(r) + " is missing from the index";
-  }
-  // Same entries; now their order: by key, equal keys by record number.
-  std::vector<uint32_t> sorted(count);
-  for (uint32_t r = 1; r <= count; ++r) sorted[r - 1] = r;
-  std::stable_sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) {
-    const int c = dbase::CompareKeys(tag.key_type, key_of(a), key_of(b));
-    return tag.descending ? c > 0 : c < 0;
-  });
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].recno != sorted[i]) {
-      return "record " + std::to_string(entries[i].recno) + " is out of order (entry " +
-             std::to_string(i + 1) + " should be record " + std::to_string(sorted[i]) + ")";
-    }
   }
   return std::nullopt;
 }
@@ -371,7 +314,14 @@ std::optional<std::string> CompareTag(const dbase::TagInfo& tag, const dbase::Ke
 // index, and a check must report what is on disk.
 int Check(const std::string& path) {
   auto dbf = dbase::DbfFile::Open(env(), path, /*writable=*/false);
+  // Readers that trust the header see another number of records than the file holds.
+  const bool header_ok = dbf->header_record_count() == dbf->record_count();
+  if (!header_ok) {
+    std::cerr << "quillbury-dbf: " << path << ": the header says " << dbf->header_record_count()
+              << " records, the file holds " << dbf->record_count() << '\n';
+  }
   if (!dbf->mdx_flag()) {
+    if (!header_ok) return 1;
     std::cout << "ok (the table has no production index)\n";
     return 0;
   }
@@ -379,7 +329,8 @@ int Check(const std::string& path) {
   if (mdx_path.empty()) {
     throw dbase::FileError(path,
                            "the header says there is a production index, but the .MDX "
-                           "file is missing");
+                           "file is missing",
+                           dbase::ErrorKind::kNotFound);
   }
   auto mdx = dbase::MdxFile::Open(env(), mdx_path, /*writable=*/false);
   const uint32_t count = dbf->record_count();
@@ -387,10 +338,8 @@ int Check(const std::string& path) {
 
   std::vector<std::string> faults(static_cast<size_t>(tags));
   std::vector<std::optional<dbase::Expression>> exprs;
-  std::vector<dbase::KeyList> keys;
   for (int t = 0; t < tags; ++t) {
     const dbase::TagInfo& tag = mdx->tag(t);
-    keys.emplace_back(tag.key_length);
     try {
       exprs.emplace_back(dbase::Expression::Compile(tag.expression, dbf->fields()));
     } catch (const DatabaseError& e) {
@@ -405,22 +354,12 @@ int Check(const std::string& path) {
     }
   }
 
-  RecordReader reader(*dbf);
-  for (uint32_t r = 1; r <= count; ++r) {
-    const char* record = reader.Read(r);
-    for (int t = 0; t < tags; ++t) {
-      if (!exprs[t]) continue;
-      const dbase::TagInfo& tag = mdx->tag(t);
-      keys[t].Add(dbase::MakeKey(exprs[t]->Evaluate(record), tag.key_type, tag.key_length), r);
-    }
-  }
-
-  bool ok = true;
+  bool ok = header_ok;
   for (int t = 0; t < tags; ++t) {
     const dbase::TagInfo& tag = mdx->tag(t);
     if (faults[t].empty()) {
       try {
-        if (auto fault = CompareTag(tag, keys[t], mdx->Verify(t, count))) faults[t] = *fault;
+        if (auto fault = CheckTag(*mdx, t, *exprs[t], *dbf)) faults[t] = *fault;
       } catch (const DatabaseError& e) {
         faults[t] = e.what();
       }
@@ -510,7 +449,9 @@ int Create(const std::string& path, const std::vector<std::string>& definitions)
   for (const std::string& definition : definitions) {
     fields.push_back(ParseFieldDefinition(definition));
   }
-  if (env()->Exists(path)) throw dbase::FileError(path, "the file exists; it is not replaced");
+  if (env()->Exists(path))
+    throw dbase::FileError(path, "the file exists; it is not replaced",
+                           dbase::ErrorKind::kBadArgument);
   dbase::Table::Create(path, fields);
   std::cout << "created " << path << " with " << fields.size()
             << (fields.size() == 1 ? " field\n" : " fields\n");

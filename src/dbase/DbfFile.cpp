@@ -10,7 +10,9 @@ namespace dbase {
 namespace {
 
 void CheckFieldDef(const std::string& path, const FieldDef& f) {
-  const auto fault = [&](const std::string& what) { return FileError(path, "field " + f.name + ": " + what); };
+  const auto fault = [&](const std::string& what) {
+    return FileError(path, "field " + f.name + ": " + what, ErrorKind::kBadArgument);
+  };
   if (f.name.empty() || f.name.size() > 10) throw fault("a name has 1 to 10 characters");
   if (!std::isalpha(static_cast<uint8_t>(f.name[0]))) throw fault("a name starts with a letter");
   for (char c : f.name) {
@@ -44,20 +46,22 @@ void CheckFieldDef(const std::string& path, const FieldDef& f) {
 
 void DbfFile::Create(Env* env, const std::string& path, std::vector<FieldDef> fields) {
   if (fields.empty() || fields.size() > kMaxFields) {
-    throw FileError(path, "a table has 1 to 255 fields");
+    throw FileError(path, "a table has 1 to 255 fields", ErrorKind::kBadArgument);
   }
   int offset = 1;
   for (size_t i = 0; i < fields.size(); ++i) {
     CheckFieldDef(path, fields[i]);
     for (size_t j = 0; j < i; ++j) {
       if (EqualNoCase(fields[i].name, fields[j].name)) {
-        throw FileError(path, "field " + fields[i].name + " is defined twice");
+        throw FileError(path, "field " + fields[i].name + " is defined twice",
+                        ErrorKind::kBadArgument);
       }
     }
     fields[i].offset = offset;
     offset += fields[i].width;
   }
-  if (offset > kMaxRecordLength) throw FileError(path, "the record is longer than 65535 bytes");
+  if (offset > kMaxRecordLength)
+    throw FileError(path, "the record is longer than 65535 bytes", ErrorKind::kBadArgument);
 
   const size_t header_length = kHeaderSize + kDescriptorSize * fields.size() + 1;
   std::string bytes(header_length + 1, '\0');
@@ -112,34 +116,40 @@ void DbfFile::ParseHeader() {
   const uint64_t size = file_->Size();
   uint8_t h[kHeaderSize];
   if (size < kHeaderSize || file_->ReadAt(0, h, kHeaderSize) != kHeaderSize) {
-    throw FileError(name, "not a dBase table: the header is truncated");
+    throw FileError(name, "not a dBase table: the header is truncated", ErrorKind::kCorrupt);
   }
   version_ = h[0];
   if ((version_ & 0x07) != 0x03) {
-    throw FileError(name, "not a dBase III or IV table (version byte " + std::to_string(version_) + ")");
+    throw FileError(name,
+                    "not a dBase III or IV table (version byte " + std::to_string(version_) + ")",
+                    ErrorKind::kCorrupt);
   }
-  if (h[15] != 0) throw FileError(name, "the table is encrypted");
+  if (h[15] != 0) throw FileError(name, "the table is encrypted", ErrorKind::kCorrupt);
   header_length_ = Get16(h + 8);
   record_length_ = Get16(h + 10);
   mdx_flag_ = h[28] != 0;
   language_driver_ = h[29];
   if (header_length_ < kHeaderSize + kDescriptorSize + 1 || static_cast<uint64_t>(header_length_) > size) {
-    throw FileError(name, "the header length " + std::to_string(header_length_) +
-                              " does not fit the file");
+    throw FileError(
+        name, "the header length " + std::to_string(header_length_) + " does not fit the file",
+        ErrorKind::kCorrupt);
   }
-  if (record_length_ < 2) throw FileError(name, "the record length " + std::to_string(record_length_) + " is too small");
+  if (record_length_ < 2)
+    throw FileError(name, "the record length " + std::to_string(record_length_) + " is too small",
+                    ErrorKind::kCorrupt);
 
   std::string descriptors(static_cast<size_t>(header_length_ - kHeaderSize), '\0');
   if (file_->ReadAt(kHeaderSize, descriptors.data(), descriptors.size()) != descriptors.size()) {
-    throw FileError(name, "the field descriptors are truncated");
+    throw FileError(name, "the field descriptors are truncated", ErrorKind::kCorrupt);
   }
   int offset = 1;
   size_t pos = 0;
   for (;;) {
-    if (pos >= descriptors.size()) throw FileError(name, "the field descriptors have no 0x0D terminator");
+    if (pos >= descriptors.size())
+      throw FileError(name, "the field descriptors have no 0x0D terminator", ErrorKind::kCorrupt);
     if (descriptors[pos] == 0x0D) break;
     if (pos + kDescriptorSize > descriptors.size()) {
-      throw FileError(name, "the field descriptors have no 0x0D terminator");
+      throw FileError(name, "the field descriptors have no 0x0D terminator", ErrorKind::kCorrupt);
     }
     const auto* d = reinterpret_cast<const uint8_t*>(descriptors.data() + pos);
     FieldDef f;
@@ -157,17 +167,21 @@ void DbfFile::ParseHeader() {
       f.decimals = 0;
     }
     if (f.name.empty() || std::string("CNFDLM").find(f.type) == std::string::npos || f.width == 0) {
-      throw FileError(name, "field descriptor " + std::to_string(fields_.size() + 1) + " is not valid");
+      throw FileError(name,
+                      "field descriptor " + std::to_string(fields_.size() + 1) + " is not valid",
+                      ErrorKind::kCorrupt);
     }
     f.offset = offset;
     offset += f.width;
     fields_.push_back(std::move(f));
     pos += kDescriptorSize;
   }
-  if (fields_.empty()) throw FileError(name, "the table has no fields");
+  if (fields_.empty()) throw FileError(name, "the table has no fields", ErrorKind::kCorrupt);
   if (offset != record_length_) {
-    throw FileError(name, "the record length " + std::to_string(record_length_) +
-                              " disagrees with the fields (" + std::to_string(offset) + ")");
+    throw FileError(name,
+                    "the record length " + std::to_string(record_length_) +
+                        " disagrees with the fields (" + std::to_string(offset) + ")",
+                    ErrorKind::kCorrupt);
   }
   header_record_count_ = Get32(h + 4);
   update_year_ = 1900 + h[1];
@@ -178,7 +192,8 @@ void DbfFile::ParseHeader() {
 
 bool DbfFile::RefreshCount() {
   uint8_t count[4];
-  if (file_->ReadAt(4, count, 4) != 4) throw FileError(path(), "the header is truncated");
+  if (file_->ReadAt(4, count, 4) != 4)
+    throw FileError(path(), "the header is truncated", ErrorKind::kCorrupt);
   header_record_count_ = Get32(count);
   const uint64_t size = file_->Size();
   const uint64_t by_size =
@@ -192,25 +207,28 @@ bool DbfFile::RefreshCount() {
 
 void DbfFile::ReadRecords(uint32_t first, uint32_t count, char* out) {
   if (first < 1 || count > record_count_ || first - 1 > record_count_ - count) {
-    throw FileError(path(), "record " + std::to_string(first) + " is out of range");
+    throw FileError(path(), "record " + std::to_string(first) + " is out of range",
+                    ErrorKind::kBadArgument);
   }
   const uint64_t offset = header_length_ + static_cast<uint64_t>(first - 1) * record_length_;
   const size_t bytes = static_cast<size_t>(count) * record_length_;
   if (file_->ReadAt(offset, out, bytes) != bytes) {
-    throw FileError(path(), "record " + std::to_string(first) + " is truncated");
+    throw FileError(path(), "record " + std::to_string(first) + " is truncated",
+                    ErrorKind::kCorrupt);
   }
 }
 
 void DbfFile::WriteRecord(uint32_t recno, const char* record) {
   if (recno < 1 || recno > record_count_) {
-    throw FileError(path(), "record " + std::to_string(recno) + " is out of range");
+    throw FileError(path(), "record " + std::to_string(recno) + " is out of range",
+                    ErrorKind::kBadArgument);
   }
   file_->WriteAt(header_length_ + static_cast<uint64_t>(recno - 1) * record_length_, record,
                  static_cast<size_t>(record_length_));
 }
 
 uint32_t DbfFile::AppendRecordOnly(const char* record) {
-  if (record_count_ >= UINT32_MAX - 1) throw FileError(path(), "the table is full");
+  if (record_count_ >= UINT32_MAX - 1) throw FileError(path(), "the table is full", ErrorKind::kIo);
   // One write carries the record and the end marker, so the file never lacks the marker
   // after a whole record.
   std::string bytes(record, static_cast<size_t>(record_length_));
@@ -232,6 +250,26 @@ void DbfFile::WriteCount() {
   Put32(h + 3, record_count_);
   file_->WriteAt(1, h, sizeof h);
   header_record_count_ = record_count_;
+}
+
+bool DbfFile::Reconcile() {
+  RefreshCount();
+  bool changed = false;
+  const uint64_t end = header_length_ + static_cast<uint64_t>(record_count_) * record_length_;
+  const uint64_t size = file_->Size();
+  char marker = 0;
+  if (size > end + 1 ||
+      (size == end + 1 && (file_->ReadAt(end, &marker, 1) != 1 || marker != 0x1A))) {
+    file_->Truncate(end);
+    marker = 0x1A;
+    file_->WriteAt(end, &marker, 1);
+    changed = true;
+  }
+  if (header_record_count_ != record_count_) {
+    WriteCount();
+    changed = true;
+  }
+  return changed;
 }
 
 void DbfFile::TruncateTo(uint32_t count) {

@@ -104,6 +104,10 @@ class DbfFile {
   uint32_t AppendRecordOnly(const char* record);
   // Writes the record count and today's date into the header.
   void WriteCount();
+  // Makes the header's count and the end of the file agree with the whole records the file
+  // holds (after an append that was cut short): the count is written, and bytes past the
+  // last whole record other than the end marker are cut. Returns true when anything changed.
+  bool Reconcile();
   // Cuts the file back to its first `count` records (undoing a failed append).
   void TruncateTo(uint32_t count);
   void SetMdxFlag(bool present);

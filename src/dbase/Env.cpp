@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "dbase/DatabaseError.h"
@@ -29,7 +30,7 @@ class PosixFile final : public File {
       ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
       if (got < 0) {
         if (errno == EINTR) continue;
-        throw FileError(path(), "read failed: " + ErrnoText(errno));
+        throw FileError(path(), "read failed: " + ErrnoText(errno), ErrorKind::kIo);
       }
       if (got == 0) break;
       done += static_cast<size_t>(got);
@@ -44,7 +45,7 @@ class PosixFile final : public File {
       ssize_t put = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
       if (put < 0) {
         if (errno == EINTR) continue;
-        throw FileError(path(), "write failed: " + ErrnoText(errno));
+        throw FileError(path(), "write failed: " + ErrnoText(errno), ErrorKind::kIo);
       }
       done += static_cast<size_t>(put);
     }
@@ -52,24 +53,27 @@ class PosixFile final : public File {
 
   uint64_t Size() override {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw FileError(path(), "cannot read its size: " + ErrnoText(errno));
+    if (::fstat(fd_, &st) != 0)
+      throw FileError(path(), "cannot read its size: " + ErrnoText(errno), ErrorKind::kIo);
     return static_cast<uint64_t>(st.st_size);
   }
 
   int64_t ModifiedTime() override {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw FileError(path(), "cannot read its time: " + ErrnoText(errno));
+    if (::fstat(fd_, &st) != 0)
+      throw FileError(path(), "cannot read its time: " + ErrnoText(errno), ErrorKind::kIo);
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   }
 
   void Truncate(uint64_t size) override {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-      throw FileError(path(), "cannot set its size: " + ErrnoText(errno));
+      throw FileError(path(), "cannot set its size: " + ErrnoText(errno), ErrorKind::kIo);
     }
   }
 
   void Sync() override {
-    if (::fdatasync(fd_) != 0) throw FileError(path(), "flush failed: " + ErrnoText(errno));
+    if (::fdatasync(fd_) != 0)
+      throw FileError(path(), "flush failed: " + ErrnoText(errno), ErrorKind::kIo);
   }
 
   bool Lock(uint64_t offset, uint64_t length, LockKind kind, bool wait) override {
@@ -82,7 +86,7 @@ class PosixFile final : public File {
       if (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
       if (errno == EINTR) continue;
       if (!wait && (errno == EAGAIN || errno == EACCES)) return false;
-      throw FileError(path(), "lock failed: " + ErrnoText(errno));
+      throw FileError(path(), "lock failed: " + ErrnoText(errno), ErrorKind::kIo);
     }
   }
 
@@ -109,7 +113,11 @@ class PosixEnv final : public Env {
       case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
     int fd = ::open(path.c_str(), flags, 0644);
-    if (fd < 0) throw FileError(path, "cannot open: " + ErrnoText(errno));
+    if (fd < 0) {
+      const int err = errno;
+      throw FileError(path, "cannot open: " + ErrnoText(err),
+                      err == ENOENT ? ErrorKind::kNotFound : ErrorKind::kIo);
+    }
     return std::make_unique<PosixFile>(path, fd);
   }
 
@@ -120,13 +128,13 @@ class PosixEnv final : public Env {
 
   void Remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      throw FileError(path, "cannot delete: " + ErrnoText(errno));
+      throw FileError(path, "cannot delete: " + ErrnoText(errno), ErrorKind::kIo);
     }
   }
 
   void Rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) {
-      throw FileError(from, "cannot rename to " + to + ": " + ErrnoText(errno));
+      throw FileError(from, "cannot rename to " + to + ": " + ErrnoText(errno), ErrorKind::kIo);
     }
   }
 
@@ -142,6 +150,21 @@ class PosixEnv final : public Env {
     }
     ::closedir(d);
     return names;
+  }
+
+  std::unique_ptr<File> OpenTemporary() override {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    const std::string label = dir + "/(temporary file)";
+    int fd = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      // File systems without unnamed files: a named one, unlinked at once.
+      std::string name = dir + "/quillbury-XXXXXX";
+      fd = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd < 0) throw FileError(label, "cannot create: " + ErrnoText(errno), ErrorKind::kIo);
+      ::unlink(name.c_str());
+    }
+    return std::make_unique<PosixFile>(label, fd);
   }
 };
 

@@ -67,6 +67,10 @@ class Env {
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Names of the regular files in a folder (empty when it cannot be read).
   virtual std::vector<std::string> FileNames(const std::string& dir) = 0;
+  // A new empty file for scratch data (sort runs, an order built for one open), in the
+  // temporary folder and without a name there, so that it vanishes when closed or when the
+  // process dies. Throws DatabaseError when none can be made.
+  virtual std::unique_ptr<File> OpenTemporary() = 0;
 };
 
 }  // namespace dbase

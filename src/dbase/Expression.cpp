@@ -756,7 +756,8 @@ class Compiler {
       if (static_cast<unsigned char>(c) < 0x20) c = '?';
     }
     throw DatabaseError("Invalid expression \"" + quoted + "\" at position " +
-                        std::to_string(position + 1) + ": " + fault);
+                            std::to_string(position + 1) + ": " + fault,
+                        ErrorKind::kBadArgument);
   }
 
   std::string Describe(const Token& token) const {
@@ -1294,6 +1295,23 @@ Expression Expression::Compile(std::string_view text, const std::vector<FieldDef
 
 Expression::Expression(std::string text, std::unique_ptr<Node> root)
     : text_(std::move(text)), root_(std::move(root)) {}
+std::string Expression::Canonical(std::string_view text) {
+  std::string out(text);
+  char close = 0;  // the end of the text literal being copied, 0 outside one
+  for (char& c : out) {
+    if (close != 0) {
+      if (c == close) close = 0;
+    } else if (c == '\'' || c == '"') {
+      close = c;
+    } else if (c == '[') {
+      close = ']';
+    } else if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
 Expression::Expression(Expression&&) noexcept = default;
 Expression& Expression::operator=(Expression&&) noexcept = default;
 Expression::~Expression() = default;

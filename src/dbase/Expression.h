@@ -28,6 +28,13 @@ class Expression {
   Expression& operator=(Expression&&) noexcept;
   ~Expression();
 
+  // The form in which an expression is stored in an index: names of functions and fields
+  // in upper case (some dBase readers match them case-sensitively), text inside quotes or
+  // brackets as written.
+  static std::string Canonical(std::string_view text);
+  // Whether two expressions are the same but for the letter case of their names.
+  static bool Same(std::string_view a, std::string_view b) { return Canonical(a) == Canonical(b); }
+
   // Evaluates over one raw record (deletion flag byte first, as stored in the .DBF).
   Value Evaluate(const char* record) const;
 

@@ -17,7 +17,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 DatabaseError FieldFault(const FieldDef& field, const std::string& fault) {
-  return DatabaseError("field " + field.name + ": " + fault);
+  return DatabaseError("field " + field.name + ": " + fault, ErrorKind::kBadArgument);
 }
 
 void Store(const FieldDef& field, std::string_view bytes, char* record) {

@@ -21,7 +21,8 @@ constexpr uint8_t kSignBit = 0x80;
 constexpr uint8_t kLowBits = 0x01;
 
 std::string NumericKey(double number) {
-  if (!std::isfinite(number)) throw DatabaseError("cannot index a number that is not finite");
+  if (!std::isfinite(number))
+    throw DatabaseError("cannot index a number that is not finite", ErrorKind::kBadArgument);
   std::string key(kNumericKeyLength, '\0');
   // Zero (either sign) keeps no digits; its exponent byte is the bias itself, which is what
   // other xBase libraries write for it. CompareKeys sets it apart from the exponent order.
@@ -51,7 +52,8 @@ std::string NumericKey(double number) {
 
   const int before_point = exponent + 1;
   const int stored_exponent = kExponentBias + before_point;
-  if (stored_exponent > 255) throw DatabaseError("number too large for an index key");
+  if (stored_exponent > 255)
+    throw DatabaseError("number too large for an index key", ErrorKind::kBadArgument);
   if (stored_exponent < 0) {
     // Below 1e-53 the exponent byte has no room; such values index as zero.
     key[0] = static_cast<char>(kExponentBias);
@@ -200,7 +202,7 @@ std::string MakeKey(const Value& value, KeyType type, int key_length) {
     case KeyType::kDate:
       return DateKey(value.date);
   }
-  throw DatabaseError("unknown key type");
+  throw DatabaseError("unknown key type", ErrorKind::kBadArgument);
 }
 
 int CompareKeys(KeyType type, std::string_view a, std::string_view b) {

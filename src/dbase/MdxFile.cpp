@@ -7,15 +7,17 @@
 #include <unordered_map>
 #include <utility>
 
+#include "dbase/BlockCache.h"
 #include "dbase/Bytes.h"
 #include "dbase/DatabaseError.h"
 
 namespace dbase {
 namespace {
 
-constexpr uint64_t kPageSize = 512;
-constexpr size_t kBlockSize = 1024;
-constexpr uint32_t kPagesPerBlock = 2;
+using mdx::kBlockSize;
+using mdx::kPageSize;
+using mdx::kPagesPerBlock;
+using mdx::kRunBlocks;
 constexpr uint32_t kHeaderPages = 4;
 constexpr size_t kHeaderSize = kHeaderPages * kPageSize;
 
@@ -94,12 +96,10 @@ constexpr size_t kNodeRoom = kBlockSize - kItemsStart - 4;  // keys + the extra 
 constexpr int kMaxDepth = 40;
 // 4 MB of clean blocks: the hot upper levels of every tag stay cached.
 constexpr size_t kCleanBlocks = 4096;
-// 64 MB of changed blocks held back until Flush: the whole tree of a tag on a million
-// records, so a bulk load or build writes every block once.
-constexpr size_t kDirtyBlocks = 65536;
-// The most blocks one write carries (a run of neighbouring pages).
-constexpr uint32_t kRunBlocks = 64;
-
+// 16 MB of changed blocks held back until Flush, so that a bulk load or build writes most
+// blocks once; beyond that the oldest go out early. The engine's memory budget (64 MB in
+// all) holds whatever the table size.
+constexpr size_t kDirtyBlocks = 16384;
 
 std::string Printable(KeyType type, std::string_view key) {
   std::string text = KeyToText(type, key);
@@ -166,358 +166,6 @@ void Encode(const Layout& l, const NodeImage& node, uint8_t* d) {
   if (!node.leaf) Put32(d + l.At(n), node.ptrs[n]);
 }
 
-// Gathers blocks bound for neighbouring pages into one write, so that writing out a tree
-// costs a system call per run of blocks instead of one per block.
-class RunWriter {
- public:
-  explicit RunWriter(File* file) : file_(file), buffer_(kRunBlocks * kBlockSize) {}
-
-  // Queues a block; what was queued before it goes out first unless `page` continues it.
-  void Put(uint32_t page, const uint8_t* block) {
-    if (count_ > 0 && (page != first_ + count_ * kPagesPerBlock || count_ == kRunBlocks)) Drain();
-    if (count_ == 0) first_ = page;
-    std::memcpy(buffer_.data() + count_ * kBlockSize, block, kBlockSize);
-    ++count_;
-  }
-  // How many queued blocks a failing Drain would leave unwritten.
-  size_t queued() const { return count_; }
-
-  void Drain() {
-    if (count_ == 0) return;
-    file_->WriteAt(uint64_t{first_} * kPageSize, buffer_.data(), count_ * kBlockSize);
-    count_ = 0;
-  }
-
- private:
-  File* file_;
-  std::vector<uint8_t> buffer_;
-  uint32_t first_ = 0;
-  uint32_t count_ = 0;
-};
-
-// The blocks read from and bound for the file. Clean blocks are kept up to one limit.
-// Changed blocks stay in memory until Flush, up to a second, much larger limit: a bulk load
-// or build then keeps its whole working set and writes each block once, in page order,
-// instead of writing blocks early and reading them back. Only beyond that limit is the
-// oldest changed block written early.
-//
-// Each kind sits on a list in the order it joined; a block used since it joined gets a
-// second chance at the front when its turn to go comes. That is close to least recently
-// used without the cost of relinking on every use, which touches two more blocks' worth of
-// memory at random on every step of a descent.
-class BlockCache {
- public:
-  struct Entry {
-    uint32_t page = 0;
-    bool dirty = false;
-    int pins = 0;
-    uint64_t used = 0;      // when last handed out
-    uint64_t queued = 0;    // when it last joined its list
-    uint64_t saved_in = 0;  // the operation that saved this block's image for undoing
-    Entry* newer = nullptr;
-    Entry* older = nullptr;
-    std::array<uint8_t, kBlockSize> data{};
-  };
-
-  // Keeps a block in the cache (no eviction) for as long as it lives.
-  class Ref {
-   public:
-    Ref() = default;
-    explicit Ref(Entry* e) : e_(e) { ++e_->pins; }
-    Ref(Ref&& other) noexcept : e_(std::exchange(other.e_, nullptr)) {}
-    Ref& operator=(Ref&& other) noexcept {
-      if (this != &other) {
-        Release();
-        e_ = std::exchange(other.e_, nullptr);
-      }
-      return *this;
-    }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { Release(); }
-
-    const uint8_t* data() const { return e_->data.data(); }
-    uint32_t page() const { return e_->page; }
-    Entry* entry() const { return e_; }
-
-   private:
-    void Release() {
-      if (e_ != nullptr) --e_->pins;
-      e_ = nullptr;
-    }
-    Entry* e_ = nullptr;
-  };
-
-  BlockCache(File* file, size_t clean_limit, size_t dirty_limit) : file_(file) {
-    SetLimits(clean_limit, dirty_limit);
-  }
-
-  void SetLimits(size_t clean_limit, size_t dirty_limit) {
-    // A descent pins a block per level and a split a few more: far below these floors.
-    clean_limit_ = std::max<size_t>(clean_limit, 64);
-    dirty_limit_ = std::max<size_t>(dirty_limit, 64);
-  }
-
-  // Pages that are never written early, only by Flush(true): the tag headers that the
-  // header on disk lists, which must not change before that header does.
-  void SetHeld(std::vector<uint32_t> pages) {
-    std::sort(pages.begin(), pages.end());
-    held_ = std::move(pages);
-  }
-  bool Held(uint32_t page) const { return std::binary_search(held_.begin(), held_.end(), page); }
-
-  Ref Get(uint32_t page) {
-    if (Entry* e = Find(page)) {
-      Touch(e);
-      return Ref(e);
-    }
-    MakeRoom();
-    std::unique_ptr<Entry> entry = NewEntry(page);
-    ReadBlock(page, entry->data.data());
-    return Ref(Adopt(std::move(entry)));
-  }
-
-  // A block that is about to be written whole: no need to read it first.
-  Ref Fresh(uint32_t page) {
-    Entry* e = Find(page);
-    if (e != nullptr) {
-      Touch(e);
-    } else {
-      MakeRoom();
-      e = Adopt(NewEntry(page));
-    }
-    e->data.fill(0);
-    MarkDirty(e);
-    return Ref(e);
-  }
-
-  // Puts a block image back without evicting anything (used while undoing an operation,
-  // which must not fail).
-  void Restore(uint32_t page, const uint8_t* data) {
-    Entry* e = Find(page);
-    if (e == nullptr) e = Adopt(NewEntry(page));
-    std::memcpy(e->data.data(), data, kBlockSize);
-    MarkDirty(e);
-  }
-
-  // The current contents of a block without adding it to the cache, so that long
-  // scans do not push the tree's upper levels out.
-  void Peek(uint32_t page, uint8_t* out) {
-    if (const Entry* e = Find(page)) {
-      std::memcpy(out, e->data.data(), kBlockSize);
-    } else {
-      ReadBlock(page, out);
-    }
-  }
-
-  // Drops a block without writing it (it was freed: its contents go out apart).
-  void Forget(uint32_t page) {
-    Entry* e = Find(page);
-    if (e == nullptr) return;
-    if (e->pins == 0) {
-      Evict(e);
-      return;
-    }
-    e->data.fill(0);
-    if (e->dirty) MarkClean(e);
-  }
-
-  void MarkDirty(Entry* e) {
-    if (e->dirty) return;
-    Unlink(clean_, e);
-    e->dirty = true;
-    PushNewest(dirty_, e);
-  }
-
-  bool HasDirty() const { return dirty_.count > 0; }
-
-  // Writes the changed blocks that are held (held = true) or all the others, in page order.
-  // A failed write leaves its blocks and those after it changed, to go out on a retry.
-  void Flush(bool held) {
-    std::vector<Entry*> todo;
-    for (Entry* e = dirty_.oldest; e != nullptr; e = e->newer) {
-      if (Held(e->page) == held) todo.push_back(e);
-    }
-    if (todo.empty()) return;
-    std::sort(todo.begin(), todo.end(),
-              [](const Entry* a, const Entry* b) { return a->page < b->page; });
-    RunWriter writer(file_);
-    size_t written = 0;
-    try {
-      for (size_t i = 0; i < todo.size(); ++i) {
-        if (writer.queued() > 0 && (todo[i]->page != todo[i - 1]->page + kPagesPerBlock ||
-                                    writer.queued() == kRunBlocks)) {
-          writer.Drain();
-          written = i;
-        }
-        writer.Put(todo[i]->page, todo[i]->data.data());
-      }
-      writer.Drain();
-      written = todo.size();
-    } catch (...) {
-      Cleaned(std::vector<Entry*>(todo.begin(), todo.begin() + static_cast<long>(written)));
-      throw;
-    }
-    Cleaned(std::move(todo));
-  }
-
-  // Lets go of clean blocks beyond the limit (after a Flush left many).
-  void Trim() {
-    while (clean_.count > clean_limit_) {
-      Entry* victim = NextVictim(clean_, false);
-      if (victim == nullptr) return;
-      Evict(victim);
-    }
-  }
-
-  // Drops blocks at or beyond `first_page` (blocks appended by an operation being undone).
-  void DiscardFrom(uint32_t first_page) {
-    for (size_t p = first_page; p < slots_.size(); ++p) {
-      Entry* e = slots_[p].get();
-      if (e != nullptr && e->pins == 0) Evict(e);
-    }
-  }
-
-  void Clear() {
-    slots_.clear();
-    clean_ = List{};
-    dirty_ = List{};
-  }
-
- private:
-  // Blocks in the order they joined, newest to oldest.
-  struct List {
-    Entry* newest = nullptr;
-    Entry* oldest = nullptr;
-    size_t count = 0;
-  };
-
-  Entry* Find(uint32_t page) const { return page < slots_.size() ? slots_[page].get() : nullptr; }
-
-  void ReadBlock(uint32_t page, uint8_t* out) {
-    const size_t got = file_->ReadAt(uint64_t{page} * kPageSize, out, kBlockSize);
-    if (got != kBlockSize) {
-      throw FileError(file_->path(),
-                      "page " + std::to_string(page) + " lies beyond the end of the file");
-    }
-  }
-
-  std::unique_ptr<Entry> NewEntry(uint32_t page) {
-    std::unique_ptr<Entry> e;
-    if (spare_.empty()) {
-      e = std::make_unique<Entry>();
-    } else {
-      e = std::move(spare_.back());
-      spare_.pop_back();
-    }
-    e->page = page;
-    e->dirty = false;
-    e->pins = 0;
-    e->saved_in = 0;
-    return e;
-  }
-
-  // Takes a new entry in as clean and newest.
-  Entry* Adopt(std::unique_ptr<Entry> entry) {
-    Entry* e = entry.get();
-    if (e->page >= slots_.size())
-      slots_.resize(std::max<size_t>(e->page + 1, slots_.size() * 3 / 2));
-    slots_[e->page] = std::move(entry);
-    PushNewest(clean_, e);
-    e->used = e->queued;
-    return e;
-  }
-
-  void Evict(Entry* e) {
-    Unlink(e->dirty ? dirty_ : clean_, e);
-    std::unique_ptr<Entry> owned = std::move(slots_[e->page]);
-    if (spare_.size() < 64) spare_.push_back(std::move(owned));
-  }
-
-  void MakeRoom() {
-    while (clean_.count >= clean_limit_) {
-      Entry* victim = NextVictim(clean_, false);
-      if (victim == nullptr) break;
-      Evict(victim);
-    }
-    while (dirty_.count >= dirty_limit_) {
-      Entry* victim = NextVictim(dirty_, true);
-      if (victim == nullptr) break;
-      file_->WriteAt(uint64_t{victim->page} * kPageSize, victim->data.data(), kBlockSize);
-      MarkClean(victim);
-      Evict(victim);
-    }
-  }
-
-  // The block that goes next from `list`: the oldest that is not pinned (nor held, for
-  // changed blocks) and not used since it joined; those used go to the front instead. Null
-  // when every block is pinned or held.
-  Entry* NextVictim(List& list, bool skip_held) {
-    Entry* e = list.oldest;
-    size_t looked = 0;
-    while (e != nullptr && looked++ < list.count) {
-      Entry* newer = e->newer;
-      if (e->pins == 0 && !(skip_held && Held(e->page))) {
-        if (e->used <= e->queued) return e;
-        Unlink(list, e);
-        PushNewest(list, e);
-      }
-      e = newer;
-    }
-    // Every block had its second chance: the oldest that may go, goes.
-    for (e = list.oldest; e != nullptr; e = e->newer) {
-      if (e->pins == 0 && !(skip_held && Held(e->page))) return e;
-    }
-    return nullptr;
-  }
-
-  void MarkClean(Entry* e) {
-    Unlink(dirty_, e);
-    e->dirty = false;
-    PushNewest(clean_, e);
-  }
-
-  // Blocks a Flush wrote join the clean list, the least recently used first.
-  void Cleaned(std::vector<Entry*> written) {
-    std::sort(written.begin(), written.end(),
-              [](const Entry* a, const Entry* b) { return a->used < b->used; });
-    for (Entry* e : written) MarkClean(e);
-  }
-
-  void Touch(Entry* e) { e->used = ++clock_; }
-
-  void PushNewest(List& list, Entry* e) {
-    e->queued = ++clock_;
-    e->older = list.newest;
-    e->newer = nullptr;
-    if (list.newest != nullptr) list.newest->newer = e;
-    list.newest = e;
-    if (list.oldest == nullptr) list.oldest = e;
-    ++list.count;
-  }
-  void Unlink(List& list, Entry* e) {
-    if (e->newer != nullptr) e->newer->older = e->older;
-    if (e->older != nullptr) e->older->newer = e->newer;
-    if (list.newest == e) list.newest = e->older;
-    if (list.oldest == e) list.oldest = e->newer;
-    e->newer = e->older = nullptr;
-    --list.count;
-  }
-
-  File* file_;
-  size_t clean_limit_ = 0;
-  size_t dirty_limit_ = 0;
-  // Every cached block, by page: pages are dense and few (the header bounds them by the
-  // file's size), so a vector indexes them faster than any hash.
-  std::vector<std::unique_ptr<Entry>> slots_;
-  List clean_;
-  List dirty_;
-  uint64_t clock_ = 0;
-  std::vector<uint32_t> held_;
-  // Entries kept for reuse, to spare the allocator on every miss.
-  std::vector<std::unique_ptr<Entry>> spare_;
-};
-
 struct Tag {
   TagInfo info;
   Layout layout;
@@ -560,7 +208,8 @@ class Path {
  public:
   void push_back(const Step& s) {
     if (size_ == steps_.size()) {
-      throw DatabaseError("the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
+      throw DatabaseError("the tree is deeper than " + std::to_string(kMaxDepth) + " levels",
+                          ErrorKind::kCorrupt);
     }
     steps_[size_++] = s;
   }
@@ -765,9 +414,13 @@ class MdxFile::Impl {
 
   // ---- Small helpers ------------------------------------------------------------------
 
-  DatabaseError Fault(const std::string& what) const { return FileError(path_, what); }
-  DatabaseError TagFault(const Tag& tag, const std::string& what) const {
-    return FileError(path_, "tag " + tag.info.name + ": " + what);
+  // Faults found in the file are corruption unless said otherwise.
+  DatabaseError Fault(const std::string& what, ErrorKind kind = ErrorKind::kCorrupt) const {
+    return FileError(path_, what, kind);
+  }
+  DatabaseError TagFault(const Tag& tag, const std::string& what,
+                         ErrorKind kind = ErrorKind::kCorrupt) const {
+    return FileError(path_, "tag " + tag.info.name + ": " + what, kind);
   }
   DatabaseError PageFault(const Tag& tag, uint32_t page, const std::string& what) const {
     return TagFault(tag, "page " + std::to_string(page) + ": " + what);
@@ -778,13 +431,13 @@ class MdxFile::Impl {
   }
   void CheckWritable() const {
     CheckUsable();
-    if (!writable_) throw Fault("opened read-only");
+    if (!writable_) throw Fault("opened read-only", ErrorKind::kBadArgument);
   }
 
   Tag& TagAt(int i) {
     CheckUsable();
     if (i < 0 || static_cast<size_t>(i) >= tags_.size()) {
-      throw Fault("no tag number " + std::to_string(i));
+      throw Fault("no tag number " + std::to_string(i), ErrorKind::kBadArgument);
     }
     return tags_[static_cast<size_t>(i)];
   }
@@ -812,9 +465,11 @@ class MdxFile::Impl {
 
   void CheckKey(const Tag& tag, std::string_view key) const {
     if (key.size() != tag.layout.key_length) {
-      throw TagFault(tag, "a key of " + std::to_string(key.size()) +
-                              " bytes, where the tag's keys have " +
-                              std::to_string(tag.layout.key_length));
+      throw TagFault(tag,
+                     "a key of " + std::to_string(key.size()) +
+                         " bytes, where the tag's keys have " +
+                         std::to_string(tag.layout.key_length),
+                     ErrorKind::kBadArgument);
     }
   }
 
@@ -1042,7 +697,8 @@ class MdxFile::Impl {
       return {page, std::move(ref)};
     }
     const uint32_t end = pages();
-    if (end > UINT32_MAX - kPagesPerBlock) throw Fault("the index has reached its largest size");
+    if (end > UINT32_MAX - kPagesPerBlock)
+      throw Fault("the index has reached its largest size", ErrorKind::kIo);
     set_pages(end + kPagesPerBlock);
     return {end, cache_.Fresh(end)};
   }
@@ -1230,11 +886,14 @@ class MdxFile::Impl {
 
   // ---- Changing a tree --------------------------------------------------------------------
 
-  void Insert(int t, std::string_view key, uint32_t recno) {
+  // `next`, when given, is the entry the caller inserts after this one, in the tag's order;
+  // a split takes it into account.
+  void Insert(int t, std::string_view key, uint32_t recno, const IndexEntry* next = nullptr) {
     CheckWritable();
     Tag& tag = TagAt(t);
     CheckKey(tag, key);
-    if (recno == 0) throw TagFault(tag, "record number 0 cannot be indexed");
+    if (recno == 0)
+      throw TagFault(tag, "record number 0 cannot be indexed", ErrorKind::kBadArgument);
     OpScope op(this);
     const Layout& l = tag.layout;
     Path path;
@@ -1246,8 +905,10 @@ class MdxFile::Impl {
       const uint8_t* d = ref.data();
       const uint32_t n = Count(d);
       if (at.index < n && PtrAt(l, d, at.index) == recno && KeyAt(l, d, at.index) == key) {
-        throw TagFault(tag, "already holds key " + Printable(tag.info.key_type, key) +
-                                " for record " + std::to_string(recno));
+        throw TagFault(tag,
+                       "already holds key " + Printable(tag.info.key_type, key) + " for record " +
+                           std::to_string(recno),
+                       ErrorKind::kBadArgument);
       }
       if (n < l.capacity) {
         // The one change this insert makes, and nothing after it can fail: no image to save.
@@ -1266,7 +927,18 @@ class MdxFile::Impl {
     }
     node.ptrs.insert(node.ptrs.begin() + at.index, recno);
     node.keys.insert(at.index * l.key_length, key);
-    SplitUpward(tag, path, path.size() - 1, std::move(node), at.index == l.capacity);
+    // When the next entry lands right behind this one (a run of equal keys, appended in
+    // record order, grows this way), the leaf keeps everything up to the new entry and the one
+    // after it, so that the run goes on filling it; only the rest moves on. Split in halves,
+    // each leaf the run leaves behind would stay half empty.
+    size_t split_at = 0;
+    if (next != nullptr && at.index + 1 < node.ptrs.size()) {
+      const int c = CompareTagKeys(tag, next->key, node.Key(l, at.index + 1));
+      if (c < 0 || (c == 0 && next->recno < node.ptrs[at.index + 1])) {
+        split_at = std::min<size_t>(at.index + 2, l.capacity);
+      }
+    }
+    SplitUpward(tag, path, path.size() - 1, std::move(node), at.index == l.capacity, split_at);
     tag.changed = true;
     tag.max_recno = std::max(tag.max_recno, recno);
     op.Commit();
@@ -1276,7 +948,8 @@ class MdxFile::Impl {
   // the new separator up, splitting parents in turn; a split root gets a new root above it.
   // `at_end` says the new key went last, as when records are appended in key order: the
   // left node is then kept full instead of halved.
-  void SplitUpward(Tag& tag, const Path& path, size_t level, NodeImage node, bool at_end) {
+  void SplitUpward(Tag& tag, const Path& path, size_t level, NodeImage node, bool at_end,
+                   size_t leaf_split_at = 0) {
     const Layout& l = tag.layout;
     for (;;) {
       const uint32_t page = path[level].page;
@@ -1290,7 +963,7 @@ class MdxFile::Impl {
       std::string separator;
       left.leaf = right.leaf = node.leaf;
       if (node.leaf) {
-        const size_t m = at_end ? l.capacity : k / 2;
+        const size_t m = at_end ? l.capacity : leaf_split_at > 0 ? leaf_split_at : k / 2;
         left.ptrs.assign(node.ptrs.begin(), node.ptrs.begin() + static_cast<long>(m));
         right.ptrs.assign(node.ptrs.begin() + static_cast<long>(m), node.ptrs.end());
         left.keys = node.keys.substr(0, m * l.key_length);
@@ -1524,208 +1197,39 @@ class MdxFile::Impl {
 
   // ---- Building a tree in bulk ------------------------------------------------------------
 
-  void CheckKeyList(const Tag& tag, const KeyList& keys) const {
-    if (static_cast<size_t>(keys.key_length) != tag.layout.key_length ||
-        keys.keys.size() != keys.size() * tag.layout.key_length) {
-      throw TagFault(tag, "the key list holds keys of " + std::to_string(keys.key_length) +
-                              " bytes, where the tag's keys have " +
-                              std::to_string(tag.layout.key_length));
-    }
-    for (uint32_t recno : keys.recnos) {
-      if (recno == 0) throw TagFault(tag, "record number 0 cannot be indexed");
-    }
+  SortSpec SpecOf(const Tag& tag) const {
+    return {path_, tag.info.name, tag.info.key_type, tag.info.descending, tag.layout.key_length};
   }
 
-  // The order of a key list for a bulk build: by key in the tag's direction, then by record
-  // number. Throws when an entry is there twice.
-  std::vector<uint32_t> SortKeys(const Tag& tag, const KeyList& keys) const {
-    return tag.info.key_type == KeyType::kChar ? SortCharKeys(tag, keys) : SortFixedKeys(tag, keys);
-  }
-
-  static uint64_t BigEndian64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
-    return v;
-  }
-
-  // Character keys order as their bytes do, so each entry is sorted as a string of bytes
-  // that memcmp orders as the tag wants: the key (inverted for a descending tag), then the
-  // record number big-endian. Up to 32 bytes of that string are held next to the entry's
-  // index as integers, so a comparison never reaches into the key list: a key of up to 28
-  // bytes sorts in one pass. A longer one is sorted by its first 32 bytes, then each run
-  // that ties there by the next 32, and so on; the key list is read again only for those.
-  std::vector<uint32_t> SortCharKeys(const Tag& tag, const KeyList& keys) const {
-    return tag.layout.key_length + 4 <= 16 ? SortCharKeysBy<2>(tag, keys)
-                                           : SortCharKeysBy<4>(tag, keys);
-  }
-
-  template <size_t kWords>
-  std::vector<uint32_t> SortCharKeysBy(const Tag& tag, const KeyList& keys) const {
-    constexpr size_t kChunk = kWords * 8;
-    struct Item {
-      std::array<uint64_t, kWords> w;
-      uint32_t index;
-    };
-    const size_t n = keys.size();
-    const size_t length = tag.layout.key_length;
-    const size_t total = length + 4;
-    const bool invert = tag.info.descending;
-    const auto* base = reinterpret_cast<const uint8_t*>(keys.keys.data());
-    auto load = [&](Item& item, size_t offset) {
-      uint8_t bytes[kChunk] = {};
-      size_t j = 0;
-      if (offset < length) {
-        j = std::min(kChunk, length - offset);
-        std::memcpy(bytes, base + size_t{item.index} * length + offset, j);
-        if (invert) {
-          for (size_t k = 0; k < j; ++k) bytes[k] = static_cast<uint8_t>(~bytes[k]);
-        }
-      }
-      const uint32_t recno = keys.recnos[item.index];
-      for (; j < kChunk && offset + j < total; ++j) {
-        bytes[j] = static_cast<uint8_t>(recno >> (8 * (3 - (offset + j - length))));
-      }
-      for (size_t k = 0; k < kWords; ++k) item.w[k] = BigEndian64(bytes + 8 * k);
-    };
-    auto less = [](const Item& a, const Item& b) {
-      for (size_t k = 0; k + 1 < kWords; ++k) {
-        if (a.w[k] != b.w[k]) return a.w[k] < b.w[k];
-      }
-      return a.w[kWords - 1] < b.w[kWords - 1];
-    };
-
-    std::vector<Item> items(n);
-    for (size_t i = 0; i < n; ++i) {
-      items[i].index = static_cast<uint32_t>(i);
-      load(items[i], 0);
-    }
-    struct Range {
-      size_t begin;
-      size_t end;
-      size_t offset;
-    };
-    std::vector<Range> ranges = {{0, n, 0}};
-    while (!ranges.empty()) {
-      const Range r = ranges.back();
-      ranges.pop_back();
-      if (r.offset > 0) {
-        for (size_t i = r.begin; i < r.end; ++i) load(items[i], r.offset);
-      }
-      SortItems(items.data() + r.begin, items.data() + r.end, less);
-      for (size_t i = r.begin; i < r.end;) {
-        size_t j = i + 1;
-        while (j < r.end && items[j].w == items[i].w) ++j;
-        if (j - i > 1) {
-          if (r.offset + kChunk >= total) throw DuplicateEntry(tag, keys.recnos[items[i].index]);
-          ranges.push_back({i, j, r.offset + kChunk});
-        }
-        i = j;
-      }
-    }
-    std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = items[i].index;
-    return order;
-  }
-
-  // Sorts items on their words w. A large run is first dealt into buckets by its top 16
-  // bits, in place, which halves the time std::sort alone takes on a million keys.
-  template <typename Item, typename Less>
-  static void SortItems(Item* begin, Item* end, const Less& less) {
-    const size_t n = static_cast<size_t>(end - begin);
-    if (n < 4096) {
-      std::sort(begin, end, less);
-      return;
-    }
-    constexpr size_t kBuckets = 65536;
-    auto bucket = [](const Item& item) { return static_cast<size_t>(item.w[0] >> 48); };
-    std::vector<uint32_t> start(kBuckets + 1, 0);
-    for (const Item* it = begin; it != end; ++it) ++start[bucket(*it) + 1];
-    for (size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
-    std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    for (size_t b = 0; b < kBuckets; ++b) {
-      while (next[b] < start[b + 1]) {
-        Item& item = begin[next[b]];
-        const size_t home = bucket(item);
-        if (home == b) {
-          ++next[b];
-        } else {
-          std::swap(item, begin[next[home]++]);
-        }
-      }
-    }
-    for (size_t b = 0; b < kBuckets; ++b) {
-      if (start[b + 1] - start[b] > 1) std::sort(begin + start[b], begin + start[b + 1], less);
-    }
-  }
-
-  // Numeric and date keys have an order of their own, but are short: each entry is sorted
-  // with its whole key beside it.
-  std::vector<uint32_t> SortFixedKeys(const Tag& tag, const KeyList& keys) const {
-    struct Item {
-      std::array<char, kNumericKeyLength> key;
-      uint32_t recno;
-      uint32_t index;
-    };
-    const size_t n = keys.size();
-    const size_t length = tag.layout.key_length;
-    if (length > kNumericKeyLength) throw TagFault(tag, "keys too long for their type");
-    std::vector<Item> items(n);
-    for (size_t i = 0; i < n; ++i) {
-      items[i].key.fill(0);
-      std::memcpy(items[i].key.data(), keys.keys.data() + i * length, length);
-      items[i].recno = keys.recnos[i];
-      items[i].index = static_cast<uint32_t>(i);
-    }
-    auto compare = [&](const Item& a, const Item& b) {
-      const int c = CompareTagKeys(tag, {a.key.data(), length}, {b.key.data(), length});
-      return c != 0 ? c : (a.recno < b.recno ? -1 : a.recno > b.recno ? 1 : 0);
-    };
-    std::sort(items.begin(), items.end(),
-              [&](const Item& a, const Item& b) { return compare(a, b) < 0; });
-    for (size_t i = 1; i < n; ++i) {
-      if (compare(items[i - 1], items[i]) == 0) throw DuplicateEntry(tag, items[i].recno);
-    }
-    std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = items[i].index;
-    return order;
-  }
-
-  DatabaseError DuplicateEntry(const Tag& tag, uint32_t recno) const {
-    return TagFault(tag,
-                    "the key list holds record " + std::to_string(recno) + " twice under one key");
-  }
-
-  // Writes the entries, in `order`, as full leaves left to right, then each interior level
-  // from the one below; `store` puts each finished node somewhere and returns its page.
+  // Writes the entries, in their order, as full leaves left to right, then each interior
+  // level from the one below; `store` puts each finished node somewhere and returns its page.
   // Nodes of a level share the entries evenly, so no node is left nearly empty at the right
   // edge.
-  BuiltTree WriteTree(const Tag& tag, const KeyList& keys, const std::vector<uint32_t>& order,
+  BuiltTree WriteTree(const Tag& tag, SortedKeys& entries,
                       const std::function<uint32_t(const uint8_t*)>& store) {
     const Layout& l = tag.layout;
-    const size_t n = order.size();
-    auto key_of = [&](uint32_t i) {
-      return std::string_view(keys.keys).substr(static_cast<size_t>(i) * l.key_length,
-                                                l.key_length);
-    };
+    const size_t n = entries.size();
     BuiltTree built;
     Image block;
     std::vector<uint32_t> level_pages;
     std::string level_last;  // the highest key under each node of the level
     const size_t leaves = std::max<size_t>(1, (n + l.capacity - 1) / l.capacity);
-    size_t next = 0;
     for (size_t b = 0; b < leaves; ++b) {
       const size_t take = n / leaves + (b < n % leaves ? 1 : 0);
       block.fill(0);
       Put32(block.data(), static_cast<uint32_t>(take));
-      for (size_t k = 0; k < take; ++k, ++next) {
-        PutItem(l, block.data(), static_cast<uint32_t>(k), keys.recnos[order[next]],
-                key_of(order[next]));
+      std::string_view key;
+      uint32_t recno = 0;
+      for (size_t k = 0; k < take; ++k) {
+        if (!entries.Next(&key, &recno))
+          throw TagFault(tag, "the key list ended early", ErrorKind::kBadArgument);
+        PutItem(l, block.data(), static_cast<uint32_t>(k), recno, key);
       }
       const uint32_t page = store(block.data());
       if (b == 0) built.first_leaf = page;
       built.last_leaf = page;
       level_pages.push_back(page);
-      if (take > 0) level_last.append(key_of(order[next - 1]));
+      if (take > 0) level_last.append(key);
     }
 
     const size_t fan_out = l.capacity + 1;
@@ -1756,20 +1260,16 @@ class MdxFile::Impl {
     return built;
   }
 
-  static uint32_t MaxRecno(const KeyList& keys) {
-    return keys.recnos.empty() ? 0 : *std::max_element(keys.recnos.begin(), keys.recnos.end());
-  }
-
   // Builds a tag's tree through the cache, in blocks from the free list or the file's end,
   // and makes it the tag's tree.
-  void BuildTree(Tag& tag, const KeyList& keys, const std::vector<uint32_t>& order) {
-    const BuiltTree built = WriteTree(tag, keys, order, [&](const uint8_t* block) {
+  void BuildTree(Tag& tag, SortedKeys& entries) {
+    const BuiltTree built = WriteTree(tag, entries, [&](const uint8_t* block) {
       auto [page, ref] = AllocateNode(tag);
       std::memcpy(Mutable(ref), block, kBlockSize);
       return page;
     });
     tag.root = built.root;
-    tag.max_recno = MaxRecno(keys);
+    tag.max_recno = entries.max_recno();
     tag.max_recno_known = true;
     tag.changed = true;
   }
@@ -1821,32 +1321,40 @@ class MdxFile::Impl {
            ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
     }
     if (!ok) {
-      throw FileError(path, "\"" + name +
-                                "\" is no tag name: 1 to 10 letters, digits or underscores, "
-                                "starting with a letter");
+      throw FileError(path,
+                      "\"" + name +
+                          "\" is no tag name: 1 to 10 letters, digits or underscores, "
+                          "starting with a letter",
+                      ErrorKind::kBadArgument);
     }
   }
 
   int AddTag(const TagInfo& info, KeyList keys) {
     CheckWritable();
     if (tags_.size() >= static_cast<size_t>(kMaxTags)) {
-      throw Fault("cannot add tag " + info.name + ": an index holds at most 47 tags");
+      throw Fault("cannot add tag " + info.name + ": an index holds at most 47 tags",
+                  ErrorKind::kBadArgument);
     }
     ValidateName(info.name, path_);
-    if (FindTag(info.name) >= 0) throw Fault("a tag named " + Upper(info.name) + " already exists");
-    if (info.unique) throw Fault("tag " + info.name + ": unique tags are not supported");
+    if (FindTag(info.name) >= 0)
+      throw Fault("a tag named " + Upper(info.name) + " already exists", ErrorKind::kBadArgument);
+    if (info.unique)
+      throw Fault("tag " + info.name + ": unique tags are not supported", ErrorKind::kBadArgument);
     if (!info.filter.empty())
-      throw Fault("tag " + info.name + ": FOR conditions are not supported");
+      throw Fault("tag " + info.name + ": FOR conditions are not supported",
+                  ErrorKind::kBadArgument);
     if (info.expression.empty() || info.expression.size() > kMaxExpressionLength ||
         info.expression.find('\0') != std::string::npos) {
-      throw Fault("tag " + info.name + ": the key expression must have 1 to 220 characters");
+      throw Fault("tag " + info.name + ": the key expression must have 1 to 220 characters",
+                  ErrorKind::kBadArgument);
     }
     int key_length = info.key_length;
     switch (info.key_type) {
       case KeyType::kChar:
         if (key_length < 1 || key_length > kMaxKeyLength) {
           throw Fault("tag " + info.name + ": character keys take 1 to 100 bytes, not " +
-                      std::to_string(key_length));
+                          std::to_string(key_length),
+                      ErrorKind::kBadArgument);
         }
         break;
       case KeyType::kNumeric:
@@ -1854,13 +1362,14 @@ class MdxFile::Impl {
         const int fixed = info.key_type == KeyType::kNumeric ? kNumericKeyLength : kDateKeyLength;
         if (key_length != 0 && key_length != fixed) {
           throw Fault("tag " + info.name + ": keys of this type take " + std::to_string(fixed) +
-                      " bytes, not " + std::to_string(key_length));
+                          " bytes, not " + std::to_string(key_length),
+                      ErrorKind::kBadArgument);
         }
         key_length = fixed;
         break;
       }
       default:
-        throw Fault("tag " + info.name + ": unknown key type");
+        throw Fault("tag " + info.name + ": unknown key type", ErrorKind::kBadArgument);
     }
 
     Tag tag;
@@ -1870,8 +1379,7 @@ class MdxFile::Impl {
     const size_t item = (static_cast<size_t>(key_length) + 4 + 3) / 4 * 4;
     tag.layout =
         MakeLayout(static_cast<size_t>(key_length), item, static_cast<uint32_t>(kNodeRoom / item));
-    CheckKeyList(tag, keys);
-    const std::vector<uint32_t> order = SortKeys(tag, keys);
+    SortedKeys sorted(env_, SpecOf(tag), std::move(keys));
 
     OpScope op(this);
     SaveStructure();
@@ -1891,7 +1399,7 @@ class MdxFile::Impl {
     }
     tags_.push_back(tag);
     Tag& added = tags_.back();
-    BuildTree(added, keys, order);
+    BuildTree(added, sorted);
 
     const size_t slot = tags_.size() - 1;
     uint8_t* e = header_.data() + kTagTable + slot * kSlotLength;
@@ -1937,13 +1445,12 @@ class MdxFile::Impl {
   void RebuildTag(int t, KeyList keys) {
     CheckWritable();
     Tag& tag = TagAt(t);
-    CheckKeyList(tag, keys);
-    const std::vector<uint32_t> order = SortKeys(tag, keys);
+    SortedKeys sorted(env_, SpecOf(tag), std::move(keys));
     OpScope op(this);
     Tag& target = tags_[static_cast<size_t>(t)];
     FreeTree(target);
     target.pages_used = 0;
-    BuildTree(target, keys, order);
+    BuildTree(target, sorted);
     op.Commit();
   }
 
@@ -1959,18 +1466,18 @@ class MdxFile::Impl {
     CheckWritable();
     if (keys.size() != tags_.size()) {
       throw Fault("a rebuild needs a key list for each of the " + std::to_string(tags_.size()) +
-                  " tags, not " + std::to_string(keys.size()));
+                      " tags, not " + std::to_string(keys.size()),
+                  ErrorKind::kBadArgument);
     }
-    std::vector<std::vector<uint32_t>> orders;
+    std::vector<std::unique_ptr<SortedKeys>> sorted;
     for (size_t i = 0; i < tags_.size(); ++i) {
-      CheckKeyList(tags_[i], keys[i]);
-      orders.push_back(SortKeys(tags_[i], keys[i]));
+      sorted.push_back(std::make_unique<SortedKeys>(env_, SpecOf(tags_[i]), std::move(keys[i])));
     }
     // Whatever is pending reaches the file the usual way first, so that the header and tag
     // headers on disk are the ones in memory.
     Flush();
     try {
-      RewriteTrees(keys, orders);
+      RewriteTrees(sorted);
     } catch (...) {
       // The file is half rewritten: only a Reload knows what it holds now.
       broken_ = "rebuilding its tags failed midway";
@@ -1980,7 +1487,7 @@ class MdxFile::Impl {
     }
   }
 
-  void RewriteTrees(std::vector<KeyList>& keys, std::vector<std::vector<uint32_t>>& orders) {
+  void RewriteTrees(std::vector<std::unique_ptr<SortedKeys>>& sorted) {
     cache_.Clear();  // its blocks are about to be overwritten
     std::vector<uint32_t> header_pages;
     for (const Tag& tag : tags_) header_pages.push_back(tag.header_page);
@@ -1991,7 +1498,7 @@ class MdxFile::Impl {
         next_page += kPagesPerBlock;
       }
       if (next_page > UINT32_MAX - kPagesPerBlock)
-        throw Fault("the index has reached its largest size");
+        throw Fault("the index has reached its largest size", ErrorKind::kIo);
       const uint32_t page = next_page;
       next_page += kPagesPerBlock;
       return page;
@@ -2003,16 +1510,15 @@ class MdxFile::Impl {
     std::vector<uint32_t> max_recnos(tags_.size(), 0);
     std::vector<bool> has_keys(tags_.size(), false);
     for (size_t i = 0; i < tags_.size(); ++i) {
-      built[i] = WriteTree(tags_[i], keys[i], orders[i], [&](const uint8_t* block) {
+      built[i] = WriteTree(tags_[i], *sorted[i], [&](const uint8_t* block) {
         const uint32_t page = take_page();
         writer.Put(page, block);
         ++nodes[i];
         return page;
       });
-      max_recnos[i] = MaxRecno(keys[i]);
-      has_keys[i] = keys[i].size() > 0;
-      keys[i] = KeyList(keys[i].key_length);  // its memory is not needed again
-      std::vector<uint32_t>().swap(orders[i]);
+      max_recnos[i] = sorted[i]->max_recno();
+      has_keys[i] = sorted[i]->size() > 0;
+      sorted[i].reset();  // its memory is not needed again
     }
     // Pages between the last node and the last tag header start the free list.
     uint32_t end = next_page;
@@ -2204,16 +1710,32 @@ class MdxFile::Impl {
     }
   }
 
+  void InsertSorted(int t, KeyList keys) {
+    CheckWritable();
+    SortedKeys sorted(env_, SpecOf(TagAt(t)), std::move(keys));
+    std::string_view key;
+    uint32_t recno = 0;
+    if (!sorted.Next(&key, &recno)) return;
+    IndexEntry entry{std::string(key), recno}, next;
+    for (bool more = true; more;) {
+      more = sorted.Next(&key, &recno);
+      if (more) next = {std::string(key), recno};
+      Insert(t, entry.key, entry.recno, more ? &next : nullptr);
+      std::swap(entry, next);
+    }
+  }
+
   // ---- Checking a whole tree ------------------------------------------------------------------
 
+  using EntryVisitor = MdxFile::EntryVisitor;
   struct VerifyWalk {
-    VerifyWalk(const Tag* t, uint32_t max, std::vector<bool> blocks, std::vector<IndexEntry>* o)
-        : tag(t), max_recno(max), seen(std::move(blocks)), out(o) {}
+    VerifyWalk(const Tag* t, uint32_t max, std::vector<bool> blocks, const EntryVisitor* v)
+        : tag(t), max_recno(max), seen(std::move(blocks)), visit(v) {}
 
     const Tag* tag;
     uint32_t max_recno;
-    std::vector<bool> seen;       // blocks met so far, by block number
-    std::vector<IndexEntry>* out;  // null: the entries are only checked, not kept
+    std::vector<bool> seen;     // blocks met so far, by block number
+    const EntryVisitor* visit;  // null: the entries are only checked
     int leaf_depth = -1;
     // The last entry met, for the order check, and what the walk found.
     std::string prev_key;
@@ -2228,12 +1750,10 @@ class MdxFile::Impl {
     tag.max_recno_known = true;
   }
 
-  std::vector<IndexEntry> Verify(int t, uint32_t max_recno) {
+  void VerifyEach(int t, uint32_t max_recno, const EntryVisitor& visit) {
     Tag& tag = TagAt(t);
-    std::vector<IndexEntry> out;
-    VerifyWalk walk{&tag, max_recno, std::vector<bool>(pages() / kPagesPerBlock + 1), &out};
+    VerifyWalk walk{&tag, max_recno, std::vector<bool>(pages() / kPagesPerBlock + 1), &visit};
     Walk(tag, walk);
-    return out;
   }
 
   std::vector<size_t> CheckAll(uint32_t max_recno) {
@@ -2321,7 +1841,7 @@ class MdxFile::Impl {
         walk.prev_recno = recno;
         walk.largest_recno = std::max(walk.largest_recno, recno);
         ++walk.entries;
-        if (walk.out != nullptr) walk.out->push_back({std::string(key), recno});
+        if (walk.visit != nullptr) (*walk.visit)(key, recno);
       }
       return;
     }
@@ -2549,7 +2069,28 @@ std::unique_ptr<MdxFile> MdxFile::Create(Env* env, const std::string& path,
   return std::unique_ptr<MdxFile>(new MdxFile(std::move(impl)));
 }
 
+std::unique_ptr<MdxFile> MdxFile::CreateTemporary(Env* env, const std::string& table_name) {
+  auto file = env->OpenTemporary();
+  const std::string path = file->path();
+  auto impl = std::make_unique<Impl>(env, path, std::move(file), true);
+  impl->Create(table_name);
+  return std::unique_ptr<MdxFile>(new MdxFile(std::move(impl)));
+}
+
 MdxFile::MdxFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::string StampFault(const MdxStamp& stamp, uint32_t records, int64_t table_time) {
+  if (!stamp.present) return "written by another program, which may have changed the table since";
+  if (stamp.dirty) return "marked as half updated (a change to it was interrupted)";
+  if (stamp.records != records) {
+    return "covers " + std::to_string(stamp.records) + " records, the table has " +
+           std::to_string(records);
+  }
+  if (stamp.table_time != table_time) {
+    return "older than the table (another program changed the table after it)";
+  }
+  return {};
+}
 
 MdxFile::~MdxFile() {
   // Changes not yet flushed still reach the file; a failure here has nowhere to go.
@@ -2573,6 +2114,7 @@ void MdxFile::SetCacheBlocks(size_t clean, size_t dirty) { impl_->cache_.SetLimi
 void MdxFile::Insert(int tag, std::string_view key, uint32_t recno) {
   impl_->Insert(tag, key, recno);
 }
+void MdxFile::InsertSorted(int tag, KeyList keys) { impl_->InsertSorted(tag, std::move(keys)); }
 void MdxFile::Remove(int tag, std::string_view key, uint32_t recno) {
   impl_->Remove(tag, key, recno);
 }
@@ -2592,8 +2134,16 @@ void MdxFile::ForEach(int tag, const std::function<bool(uint32_t recno)>& visit)
 }
 std::vector<size_t> MdxFile::CheckAll(uint32_t max_recno) { return impl_->CheckAll(max_recno); }
 
+void MdxFile::VerifyEach(int tag, uint32_t max_recno, const EntryVisitor& visit) {
+  impl_->VerifyEach(tag, max_recno, visit);
+}
+
 std::vector<IndexEntry> MdxFile::Verify(int tag, uint32_t max_recno) {
-  return impl_->Verify(tag, max_recno);
+  std::vector<IndexEntry> entries;
+  impl_->VerifyEach(tag, max_recno, [&](std::string_view key, uint32_t recno) {
+    entries.push_back({std::string(key), recno});
+  });
+  return entries;
 }
 MdxStamp MdxFile::ReadStamp() { return impl_->ReadStamp(); }
 void MdxFile::WriteStamp(const MdxStamp& stamp) { impl_->WriteStamp(stamp); }

@@ -82,6 +82,7 @@
 
 #include "dbase/Env.h"
 #include "dbase/Key.h"
+#include "dbase/KeySort.h"
 
 namespace dbase {
 
@@ -102,21 +103,6 @@ struct IndexEntry {
   uint32_t recno = 0;  // 1-based record number
 };
 
-// The keys of a whole tag, gathered for a bulk build: key i is
-// keys.substr(i * key_length, key_length).
-struct KeyList {
-  explicit KeyList(int length) : key_length(length) {}
-  void Add(std::string_view key, uint32_t recno) {
-    keys.append(key.data(), key.size());
-    recnos.push_back(recno);
-  }
-  size_t size() const { return recnos.size(); }
-
-  int key_length;
-  std::string keys;
-  std::vector<uint32_t> recnos;
-};
-
 // Our note, in the reserved part of the file header, of how far the index is known to
 // match its table. An index written by another program has none.
 struct MdxStamp {
@@ -128,6 +114,11 @@ struct MdxStamp {
   int64_t table_time = 0;   // the table's modification time when the index last matched it
 };
 
+// Why an index with this stamp cannot be taken to match a table of `records` records last
+// changed at `table_time`, in words for a report; empty when it matches. An index without a
+// stamp was written by another program, which may have changed the table after it.
+std::string StampFault(const MdxStamp& stamp, uint32_t records, int64_t table_time);
+
 class MdxFile {
  public:
   // Opens an existing index; checks the file header and the tag table (not the trees).
@@ -136,6 +127,9 @@ class MdxFile {
   // Creates an empty index (no tags) for the table named `table_name`, replacing any file.
   static std::unique_ptr<MdxFile> Create(Env* env, const std::string& path,
                                          const std::string& table_name);
+  // An index in a scratch file of its own (Env::OpenTemporary), for an order that serves one
+  // open and is never written beside the table.
+  static std::unique_ptr<MdxFile> CreateTemporary(Env* env, const std::string& table_name);
   ~MdxFile();
 
   const std::string& path() const;
@@ -162,6 +156,9 @@ class MdxFile {
   // Incremental upkeep. Remove throws DatabaseError when the entry is not there.
   void Insert(int tag, std::string_view key, uint32_t recno);
   void Remove(int tag, std::string_view key, uint32_t recno);
+  // Inserts many entries at once, in the tag's order (a spilled list within the memory
+  // budget), so that neighbouring keys meet the same blocks.
+  void InsertSorted(int tag, KeyList keys);
 
   // Walking a tag in order of (key, record number). Each returns false at the end.
   bool First(int tag, IndexEntry* out);
@@ -178,6 +175,10 @@ class MdxFile {
   // numbers within 1..max_recno. Returns the entries in tag order; throws DatabaseError
   // naming the tag and the fault.
   std::vector<IndexEntry> Verify(int tag, uint32_t max_recno);
+  // Verify without keeping the entries: each is handed to `visit` as the walk meets it, in
+  // tag order, so that a tag of any size is checked in little memory.
+  using EntryVisitor = std::function<void(std::string_view key, uint32_t recno)>;
+  void VerifyEach(int tag, uint32_t max_recno, const EntryVisitor& visit);
   // Checks every tag as Verify does, keeping nothing, and the free list with them: no block
   // has two owners (two trees, a tree and the free list, a loop in the list). Returns the
   // number of entries of each tag; throws DatabaseError naming the fault.
@@ -190,7 +191,7 @@ class MdxFile {
   // to open with the old or the new tags should the process die at any write.
   void Flush();
   // How many blocks the cache keeps: `clean` unchanged ones for reading (4096 by default),
-  // and up to `dirty` changed ones held back until Flush (65536 by default) before the
+  // and up to `dirty` changed ones held back until Flush (16384 by default) before the
   // oldest is written early. 1024 bytes each.
   void SetCacheBlocks(size_t clean, size_t dirty);
   // Forgets cached blocks and reads the header and tag table again (another open changed

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "dbase/Bytes.h"
+#include "dbase/Companion.h"
 #include "dbase/DatabaseError.h"
 
 namespace dbase {
@@ -18,35 +19,9 @@ int FindFieldIn(const std::vector<FieldDef>& fields, std::string_view name) {
   return -1;
 }
 
-// "dir/name.dbf" -> "dir/name" (the file name cut at its first '.').
-std::string BasePath(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = path.find('.', name_start);
-  return dot == std::string::npos ? path : path.substr(0, dot);
-}
-
-std::string DirOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 std::string NameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The companion file `base` + `ext`; when that exact name is missing, one whose name differs
-// only in letter case. Returns the exact name when neither exists.
-std::string FindCompanion(Env* env, const std::string& base, const std::string& ext) {
-  const std::string exact = base + ext;
-  if (env->Exists(exact)) return exact;
-  const std::string dir = DirOf(base);
-  const std::string wanted = NameOf(exact);
-  for (const std::string& name : env->FileNames(dir)) {
-    if (EqualNoCase(name, wanted)) return dir.empty() ? name : dir + "/" + name;
-  }
-  return exact;
 }
 
 constexpr size_t kScanChunkBytes = 256 * 1024;
@@ -59,7 +34,7 @@ int RecordView::FindField(std::string_view name) const { return FindFieldIn(*fie
 
 int RecordView::Require(std::string_view name) const {
   const int i = FindField(name);
-  if (i < 0) throw DatabaseError("no field named " + std::string(name));
+  if (i < 0) throw DatabaseError("no field named " + std::string(name), ErrorKind::kNotFound);
   return i;
 }
 
@@ -106,6 +81,11 @@ class Table::Impl {
   std::unique_ptr<MdxFile> mdx;
   std::vector<std::optional<Expression>> exprs;  // per tag; empty when it does not compile
   bool tags_usable = true;
+  // While the index cannot be trusted in a read-only open: the current tag built afresh from
+  // the table in a scratch file (its only tag), walked instead of the stale one on disk.
+  std::unique_ptr<MdxFile> scratch;
+  // Why the index is out of date, while tags_usable is false.
+  std::string stale_reason;
   int current_tag = -1;  // -1: natural order
   std::string current_tag_name;  // kept so the tag is found again when the tag list changes
   uint32_t generation_seen = 0;
@@ -123,6 +103,8 @@ class Table::Impl {
   uint32_t chunk_first = 0;
   uint32_t chunk_count = 0;
   uint32_t last_read = 0;
+  // Reads in a row that each came right after (or before) the one before.
+  uint32_t streak = 0;
 
   // The current record as last read, and its key in the current tag.
   std::string current;
@@ -136,6 +118,10 @@ class Table::Impl {
   // Valid only inside BeginBulk/EndBulk.
   bool bulk = false;
   uint32_t bulk_depth = 0;
+  // The keys of the records appended in the bulk run so far, one list per tag, not yet in the
+  // trees: they go in together, sorted, or by rebuilding the tags when they are many. Taken
+  // one at a time, keys in no order leave the leaves part empty and touch blocks everywhere.
+  std::vector<KeyList> pending;
 
   std::vector<std::pair<int, Observer>> observers;
   int next_observer = 1;
@@ -152,10 +138,11 @@ class Table::Impl {
       if (!file.Lock(kOpenLockByte, 1, LockKind::kExclusive, false) ||
           !file.Lock(kTableLockStart, kAppendLockByte - kTableLockStart + 1, LockKind::kExclusive,
                      false)) {
-        throw FileError(path(), "the table is in use by another program");
+        throw FileError(path(), "the table is in use by another program", ErrorKind::kLocked);
       }
     } else if (!file.Lock(kOpenLockByte, 1, LockKind::kShared, false)) {
-      throw FileError(path(), "the table is in exclusive use by another program");
+      throw FileError(path(), "the table is in exclusive use by another program",
+                      ErrorKind::kLocked);
     }
   }
 
@@ -170,16 +157,23 @@ class Table::Impl {
 
   // Pointer to record `recno` (1-based, in range); valid until the next read.
   const char* Read(uint32_t recno) {
+    const bool forward = last_read != 0 && recno == last_read + 1;
+    const bool backward = last_read != 0 && recno + 1 == last_read;
+    streak = forward || backward ? std::min<uint32_t>(streak + 1, 31) : 0;
     if (recno >= chunk_first && recno < chunk_first + chunk_count) {
       last_read = recno;
       return chunk.data() + static_cast<size_t>(recno - chunk_first) * record_length;
     }
-    // Reading forward or backward one by one: fetch a run; elsewhere just the record.
+    // Reading forward or backward one by one: fetch a run, the longer the longer the streak,
+    // so that a walk in tag order, which meets neighbouring records now and then, does not
+    // pay for a whole run each time; elsewhere just the record.
     uint32_t first = recno, n = 1;
-    const uint32_t run = static_cast<uint32_t>(std::max<size_t>(1, kScanChunkBytes / record_length));
-    if (last_read != 0 && recno == last_read + 1) {
+    const uint32_t most =
+        static_cast<uint32_t>(std::max<size_t>(1, kScanChunkBytes / record_length));
+    const uint32_t run = std::min(most, uint32_t{1} << std::min<uint32_t>(streak, 20));
+    if (forward) {
       n = std::min(run, count() - recno + 1);
-    } else if (last_read != 0 && recno + 1 == last_read) {
+    } else if (backward) {
       first = recno >= run ? recno - run + 1 : 1;
       n = recno - first + 1;
     }
@@ -221,8 +215,10 @@ class Table::Impl {
   const Expression& RequireExpression(int tag) const {
     const auto& e = exprs[static_cast<size_t>(tag)];
     if (!e) {
-      throw FileError(mdx->path(), "the expression of tag " + mdx->tag(tag).name +
-                                       " cannot be evaluated here: " + mdx->tag(tag).expression);
+      throw FileError(mdx->path(),
+                      "the expression of tag " + mdx->tag(tag).name +
+                          " cannot be evaluated here: " + mdx->tag(tag).expression,
+                      ErrorKind::kBadArgument);
     }
     return *e;
   }
@@ -232,6 +228,72 @@ class Table::Impl {
   void FindCurrentTag() {
     current_tag = mdx && !current_tag_name.empty() ? mdx->FindTag(current_tag_name) : -1;
     if (current_tag < 0) current_tag_name.clear();
+  }
+
+  void AddPending(const char* record, uint32_t recno) {
+    if (pending.empty()) {
+      const size_t memory = std::max<size_t>(
+          size_t{1} << 20, KeyList::kDefaultMemory / static_cast<size_t>(mdx->tag_count()));
+      for (int t = 0; t < mdx->tag_count(); ++t) {
+        pending.emplace_back(mdx->tag(t).key_length, memory, env);
+      }
+    }
+    for (int t = 0; t < mdx->tag_count(); ++t) {
+      pending[static_cast<size_t>(t)].Add(KeyOf(t, record), recno);
+    }
+  }
+
+  // Puts the keys appended in a bulk run into the tags; before the run ends, whatever walks a
+  // tree or changes the tags calls it first. Keys spread over a tree split nearly every leaf
+  // they meet, so past an eighth of the table the tags are rebuilt instead (which costs
+  // about what inserting a third of the keys does, and leaves full leaves).
+  void ApplyPending() {
+    if (pending.empty() || !mdx) return;
+    std::vector<KeyList> lists = std::move(pending);
+    pending.clear();
+    try {
+      if (lists.front().size() * 8 >= count()) {
+        lists.clear();
+        RebuildAll();
+        if (bulk) WriteStamp(true);
+      } else {
+        for (int t = 0; t < mdx->tag_count(); ++t) {
+          mdx->InsertSorted(t, std::move(lists[static_cast<size_t>(t)]));
+        }
+      }
+    } catch (...) {
+      needs_check = true;
+      throw;
+    }
+  }
+
+  // The index walked for the current order: the scratch copy of the tag when there is one.
+  MdxFile& order() { return scratch ? *scratch : *mdx; }
+  int order_tag() const { return scratch ? 0 : current_tag; }
+
+  // For a read-only open whose index is out of date: builds the current tag's order from the
+  // table into a scratch file (the files of the table stay as they are). Throws, naming the
+  // tag and why, when it cannot.
+  void BuildScratchOrder(const std::string& why) {
+    scratch.reset();
+    if (current_tag < 0 || tags_usable) return;
+    const TagInfo& tag = mdx->tag(current_tag);
+    try {
+      TagInfo info = tag;
+      // As a rebuild would: every record keyed, no FOR condition, duplicates kept.
+      info.filter.clear();
+      info.unique = false;
+      std::vector<KeyList> keys = CollectKeys({{&RequireExpression(current_tag), info}});
+      auto built = MdxFile::CreateTemporary(env, "ORDER");
+      built->AddTag(info, std::move(keys.front()));
+      built->Flush();
+      scratch = std::move(built);
+    } catch (const DatabaseError& e) {
+      throw FileError(mdx->path(),
+                      "the index is " + why + ", and the order of tag " + tag.name +
+                          " cannot be built here instead: " + e.what(),
+                      e.kind());
+    }
   }
 
   void CompileExpressions() {
@@ -250,12 +312,11 @@ class Table::Impl {
   // The keys of every record for each of `tags`, deleted records too (as dBase keeps them),
   // in one pass over the table that also counts the deleted records.
   std::vector<KeyList> CollectKeys(const std::vector<std::pair<const Expression*, TagInfo>>& tags) {
+    // The lists share one budget; beyond it they spill to scratch files.
+    const size_t memory = std::max<size_t>(
+        size_t{1} << 20, KeyList::kDefaultMemory / std::max<size_t>(1, tags.size()));
     std::vector<KeyList> keys;
-    for (const auto& [expr, info] : tags) {
-      keys.emplace_back(info.key_length);
-      keys.back().keys.reserve(static_cast<size_t>(count()) * info.key_length);
-      keys.back().recnos.reserve(count());
-    }
+    for (const auto& [expr, info] : tags) keys.emplace_back(info.key_length, memory, env);
     uint32_t deleted_seen = 0;
     Scan([&](uint32_t recno, const char* record) {
       for (size_t t = 0; t < tags.size(); ++t) {
@@ -290,6 +351,7 @@ class Table::Impl {
   // After a change failed part way: forget what is cached of the files and have the index
   // checked (and rebuilt) before it is used again. Its stamp still says dirty on disk.
   void RecoverFromFailure() {
+    pending.clear();  // needs_check has the tags rebuilt with them
     DropCache();
     last_read = 0;
     needs_check = true;
@@ -307,6 +369,7 @@ class Table::Impl {
   // Rebuilds every tag from the table and stamps the index clean. Caller holds the append lock.
   // The old trees are not read: they may be what is damaged.
   void RebuildAll() {
+    pending.clear();  // the table holds their records: the rebuild keys them
     std::vector<std::pair<const Expression*, TagInfo>> tags;
     for (int t = 0; t < mdx->tag_count(); ++t) tags.emplace_back(&RequireExpression(t), mdx->tag(t));
     WriteStamp(true);
@@ -314,18 +377,8 @@ class Table::Impl {
     mdx->RebuildAllTags(CollectKeys(tags));
     WriteStamp(false);
     tags_usable = true;
+    scratch.reset();
     needs_check = false;
-  }
-
-  // Checks an index written by another program, for a read-only open: every tag walks cleanly
-  // and holds one entry per record.
-  bool ForeignIndexMatches() {
-    try {
-      const std::vector<size_t> entries = mdx->CheckAll(count());
-      return std::all_of(entries.begin(), entries.end(), [&](size_t n) { return n == count(); });
-    } catch (const DatabaseError&) {
-      return false;
-    }
   }
 
   // Decides whether the index can be trusted; rebuilds it when it cannot and the open may
@@ -337,8 +390,8 @@ class Table::Impl {
     MdxStamp stamp = mdx->ReadStamp();
     generation_seen = stamp.generation;
     const int64_t table_time = dbf->file().ModifiedTime();
-    bool matches = stamp.present && !stamp.dirty && stamp.records == count() &&
-                   stamp.table_time == table_time;
+    const std::string fault = StampFault(stamp, count(), table_time);
+    bool matches = fault.empty();
     if (matches && writable && verify) {
       try {
         mdx->CheckAll(count());
@@ -350,6 +403,7 @@ class Table::Impl {
       deleted = stamp.deleted;
       deleted_known = true;
       tags_usable = true;
+      scratch.reset();
       table_time_seen = table_time;
       needs_check = false;
       return;
@@ -358,11 +412,14 @@ class Table::Impl {
       RebuildAll();
       return;
     }
-    // A read-only open cannot rebuild: it keeps the index when its trees are sound and hold
-    // one entry per record (a record deleted by another program, say, leaves it so).
+    // A read-only open cannot rebuild, and must not walk trees that may hold old keys in an
+    // old order (an edit in place keeps every entry count right): the current order comes
+    // from the table itself.
     deleted_known = false;
     table_time_seen = table_time;
-    tags_usable = ForeignIndexMatches();
+    tags_usable = false;
+    stale_reason = fault;
+    BuildScratchOrder(fault);
   }
 
   // Catches up with changes other opens made. Caller holds the append lock when writing.
@@ -385,11 +442,21 @@ class Table::Impl {
     }
   }
 
+  // Other dBase readers trust the header's record count, not the file size: after an append
+  // that was cut short it must be put right before anything else. The index, in step with
+  // the records by now, is stamped with the table's new time. Caller holds the append lock.
+  void ReconcileHeader() {
+    if (dbf->Reconcile()) {
+      DropCache();
+      if (mdx && tags_usable) WriteStamp(false);
+    }
+  }
+
   void OpenIndex(bool writable) {
     mdx.reset();
     exprs.clear();
     if (!dbf->mdx_flag()) return;
-    const std::string mdx_path = FindCompanion(env, base_path, ".MDX");
+    const std::string mdx_path = FindCompanionFile(env, base_path + ".MDX");
     if (!env->Exists(mdx_path)) return;  // the index was lost: the table opens without it
     try {
       mdx = MdxFile::Open(env, mdx_path, writable);
@@ -424,11 +491,11 @@ void Table::Create(const std::string& dbf_path, const std::vector<FieldDef>& fie
   if (env->Exists(dbf_path)) {
     auto existing = env->Open(dbf_path, OpenMode::kReadWrite);
     if (!existing->Lock(kOpenLockByte, 1, LockKind::kExclusive, /*wait=*/false)) {
-      throw FileError(dbf_path, "the table is in use and cannot be replaced");
+      throw FileError(dbf_path, "the table is in use and cannot be replaced", ErrorKind::kLocked);
     }
   }
   DbfFile::Create(env, dbf_path, fields);
-  const std::string mdx_path = FindCompanion(env, BasePath(dbf_path), ".MDX");
+  const std::string mdx_path = FindCompanionFile(env, TableBasePath(dbf_path) + ".MDX");
   env->Remove(mdx_path);
 }
 
@@ -437,7 +504,7 @@ std::unique_ptr<Table> Table::Open(const std::string& dbf_path, OpenAccess acces
   table->impl_ = std::make_unique<Impl>();
   Impl& d = *table->impl_;
   d.env = env;
-  d.base_path = BasePath(dbf_path);
+  d.base_path = TableBasePath(dbf_path);
   table->access_ = access;
   const bool writable = access != OpenAccess::kReadOnly;
   d.dbf = DbfFile::Open(env, dbf_path, writable);
@@ -449,6 +516,7 @@ std::unique_ptr<Table> Table::Open(const std::string& dbf_path, OpenAccess acces
     d.dbf->RefreshCount();
     d.OpenIndex(true);
     d.CheckIndex(true, /*verify=*/true);
+    d.ReconcileHeader();
   } else {
     d.OpenIndex(false);
     d.CheckIndex(false, /*verify=*/false);
@@ -482,7 +550,7 @@ int Table::FindField(std::string_view name) const { return FindFieldIn(fields(),
 
 int Table::FieldIndex(std::string_view name) const {
   const int i = FindField(name);
-  if (i < 0) throw FileError(path(), "no field named " + std::string(name));
+  if (i < 0) throw FileError(path(), "no field named " + std::string(name), ErrorKind::kNotFound);
   return i;
 }
 
@@ -490,31 +558,40 @@ int Table::FieldIndex(std::string_view name) const {
 
 int Table::tag_count() const { return impl_->mdx ? impl_->mdx->tag_count() : 0; }
 const TagInfo& Table::tag(int i) const {
-  if (!impl_->mdx) throw FileError(path(), "the table has no index");
+  if (!impl_->mdx) throw FileError(path(), "the table has no index", ErrorKind::kNotFound);
   return impl_->mdx->tag(i);
 }
 
 void Table::AddIndex(const std::string& name, const std::string& expression) {
   Impl& d = *impl_;
-  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (access_ == OpenAccess::kReadOnly)
+    throw FileError(path(), "the table is open read-only", ErrorKind::kBadArgument);
   const std::string tag_name = Upper(name);
   if (tag_name.empty() || tag_name.size() > 10 || !std::isalpha(static_cast<unsigned char>(tag_name[0])) ||
       !std::all_of(tag_name.begin(), tag_name.end(),
                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; })) {
-    throw FileError(path(), "\"" + name + "\" is not a valid tag name");
+    throw FileError(path(), "\"" + name + "\" is not a valid tag name", ErrorKind::kBadArgument);
   }
-  Expression expr = Expression::Compile(expression, fields());
+  std::optional<Expression> compiled;
+  try {
+    compiled.emplace(Expression::Compile(expression, fields()));
+  } catch (const DatabaseError& e) {
+    throw FileError(path(), e.what(), e.kind());
+  }
+  Expression& expr = *compiled;
   TagInfo info;
   info.name = tag_name;
-  info.expression = expression;
+  info.expression = Expression::Canonical(expression);
   switch (expr.result_kind()) {
     case Value::Kind::kText:
       info.key_type = KeyType::kChar;
       info.key_length = expr.result_width();
       if (info.key_length < 1 || info.key_length > kMaxKeyLength) {
-        throw FileError(path(), "the key of \"" + expression + "\" is " +
-                                    std::to_string(info.key_length) + " bytes long; at most " +
-                                    std::to_string(kMaxKeyLength) + " are allowed");
+        throw FileError(path(),
+                        "the key of \"" + expression + "\" is " + std::to_string(info.key_length) +
+                            " bytes long; at most " + std::to_string(kMaxKeyLength) +
+                            " are allowed",
+                        ErrorKind::kBadArgument);
       }
       break;
     case Value::Kind::kNumber:
@@ -526,17 +603,19 @@ void Table::AddIndex(const std::string& name, const std::string& expression) {
       info.key_length = kDateKeyLength;
       break;
     case Value::Kind::kLogical:
-      throw FileError(path(), "an index key cannot be a logical value: " + expression);
+      throw FileError(path(), "an index key cannot be a logical value: " + expression,
+                      ErrorKind::kBadArgument);
   }
 
   AppendLock append(d);
+  d.ApplyPending();
   d.Sync(true);
   if (d.mdx && d.mdx->FindTag(tag_name) >= 0) {
-    throw FileError(path(), "the index already has a tag " + tag_name);
+    throw FileError(path(), "the index already has a tag " + tag_name, ErrorKind::kBadArgument);
   }
   try {
     if (!d.mdx) {
-      d.mdx = MdxFile::Create(d.env, FindCompanion(d.env, d.base_path, ".MDX"),
+      d.mdx = MdxFile::Create(d.env, FindCompanionFile(d.env, d.base_path + ".MDX"),
                               Upper(NameOf(d.base_path)));
       d.exprs.clear();
       d.tags_usable = true;
@@ -557,11 +636,13 @@ void Table::AddIndex(const std::string& name, const std::string& expression) {
 
 void Table::DeleteIndex(const std::string& name) {
   Impl& d = *impl_;
-  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (access_ == OpenAccess::kReadOnly)
+    throw FileError(path(), "the table is open read-only", ErrorKind::kBadArgument);
   AppendLock append(d);
+  d.ApplyPending();
   d.Sync(true);
   const int t = d.mdx ? d.mdx->FindTag(name) : -1;
-  if (t < 0) throw FileError(path(), "the index has no tag " + name);
+  if (t < 0) throw FileError(path(), "the index has no tag " + name, ErrorKind::kNotFound);
   try {
     d.WriteStamp(true);
     d.mdx->DeleteTag(t);
@@ -581,16 +662,26 @@ void Table::SetIndex(const std::string& name) {
   if (name.empty()) {
     d.current_tag = -1;
     d.current_tag_name.clear();
+    d.scratch.reset();
   } else {
     const int t = d.mdx ? d.mdx->FindTag(name) : -1;
-    if (t < 0) throw FileError(path(), "the index has no tag " + name);
-    if (!d.tags_usable) {
-      throw FileError(path(), "the index is out of date with the table; open the table for "
-                              "writing to rebuild it");
-    }
+    if (t < 0) throw FileError(path(), "the index has no tag " + name, ErrorKind::kNotFound);
     d.RequireExpression(t);
+    const int before = d.current_tag;
+    const std::string before_name = d.current_tag_name;
     d.current_tag = t;
     d.current_tag_name = d.mdx->tag(t).name;
+    if (!d.tags_usable && (before != t || !d.scratch)) {
+      try {
+        d.BuildScratchOrder(d.stale_reason);
+      } catch (...) {
+        // The order in force stays, its scratch copy with it when it had one.
+        d.current_tag = before;
+        d.current_tag_name = before_name;
+        if (before >= 0) d.BuildScratchOrder(d.stale_reason);
+        throw;
+      }
+    }
   }
   First();
 }
@@ -601,12 +692,14 @@ std::string Table::index_name() const {
 
 void Table::RegenerateIndexes() {
   Impl& d = *impl_;
-  if (access_ != OpenAccess::kExclusive) throw FileError(path(), "rebuilding the indexes needs exclusive use");
+  if (access_ != OpenAccess::kExclusive)
+    throw FileError(path(), "rebuilding the indexes needs exclusive use", ErrorKind::kBadArgument);
   if (state_ != State::kBrowse) Cancel();
   if (!d.mdx) return;
   AppendLock append(d);
   try {
     d.Sync(true);
+    d.ReconcileHeader();
     d.RebuildAll();
   } catch (...) {
     d.RecoverFromFailure();
@@ -617,7 +710,8 @@ void Table::RegenerateIndexes() {
 
 void Table::Pack() {
   Impl& d = *impl_;
-  if (access_ != OpenAccess::kExclusive) throw FileError(path(), "packing the table needs exclusive use");
+  if (access_ != OpenAccess::kExclusive)
+    throw FileError(path(), "packing the table needs exclusive use", ErrorKind::kBadArgument);
   if (state_ != State::kBrowse) Cancel();
   const std::string dbf_path = path();
   const std::string temp = dbf_path + ".pack";
@@ -627,7 +721,7 @@ void Table::Pack() {
     // The new file: the old header verbatim, then the live records.
     std::string header(static_cast<size_t>(d.dbf->header_length()), '\0');
     if (d.dbf->file().ReadAt(0, header.data(), header.size()) != header.size()) {
-      throw FileError(dbf_path, "the header is truncated");
+      throw FileError(dbf_path, "the header is truncated", ErrorKind::kCorrupt);
     }
     uint32_t live = 0;
     {
@@ -699,12 +793,13 @@ bool Table::Visible(uint32_t recno, const char* record) const {
 const char* Table::CurrentRecord() const {
   const Impl& d = *impl_;
   if (state_ != State::kBrowse) return d.edit.data();
-  if (recno_ == 0) throw FileError(path(), "there is no current record");
+  if (recno_ == 0) throw FileError(path(), "there is no current record", ErrorKind::kBadArgument);
   return d.current.data();
 }
 
 bool Table::Settle(uint32_t recno, bool forward, bool inclusive) {
   Impl& d = *impl_;
+  if (d.current_tag >= 0) d.ApplyPending();
   const auto take = [&](uint32_t r, const char* record, std::string key) {
     recno_ = r;
     d.current.assign(record, static_cast<size_t>(d.record_length));
@@ -723,10 +818,12 @@ bool Table::Settle(uint32_t recno, bool forward, bool inclusive) {
     return false;
   }
   const int t = d.current_tag;
+  MdxFile& order = d.order();
+  const int ot = d.order_tag();
   IndexEntry at;
   bool ok;
   if (recno == 0) {
-    ok = forward ? d.mdx->First(t, &at) : d.mdx->Last(t, &at);
+    ok = forward ? order.First(ot, &at) : order.Last(ot, &at);
   } else {
     IndexEntry from;
     from.recno = recno;
@@ -735,7 +832,7 @@ bool Table::Settle(uint32_t recno, bool forward, bool inclusive) {
       at = from;
       ok = true;
     } else {
-      ok = forward ? d.mdx->Next(t, from, &at) : d.mdx->Prior(t, from, &at);
+      ok = forward ? order.Next(ot, from, &at) : order.Prior(ot, from, &at);
     }
   }
   while (ok) {
@@ -747,7 +844,7 @@ bool Table::Settle(uint32_t recno, bool forward, bool inclusive) {
       }
     }
     IndexEntry next;
-    ok = forward ? d.mdx->Next(t, at, &next) : d.mdx->Prior(t, at, &next);
+    ok = forward ? order.Next(ot, at, &next) : order.Prior(ot, at, &next);
     at = std::move(next);
   }
   return false;
@@ -807,9 +904,10 @@ bool Table::GotoBookmark(Bookmark bookmark) {
 
 void Table::ForEachInView(const std::function<bool(uint32_t recno)>& visit) {
   Impl& d = *impl_;
+  if (d.current_tag >= 0) d.ApplyPending();
   const bool all_visible = !filter_ && d.deleted_known && d.deleted == 0;
   if (d.current_tag >= 0) {
-    d.mdx->ForEach(d.current_tag, [&](uint32_t recno) {
+    d.order().ForEach(d.order_tag(), [&](uint32_t recno) {
       if (recno < 1 || recno > d.count()) return true;
       if (!all_visible && !Visible(recno, d.Read(recno))) return true;
       return visit(recno);
@@ -825,6 +923,28 @@ void Table::ForEachInView(const std::function<bool(uint32_t recno)>& visit) {
   bool go = true;
   d.Scan([&](uint32_t recno, const char* record) {
     if (go && Visible(recno, record)) go = visit(recno);
+  });
+}
+
+void Table::ForEachRecord(
+    const std::function<bool(uint32_t recno, const RecordView& record)>& visit, bool with_deleted) {
+  Impl& d = *impl_;
+  if (d.current_tag >= 0) d.ApplyPending();
+  const auto offer = [&](uint32_t recno, const char* record) {
+    if (record[0] == '*' && !with_deleted) return true;
+    const RecordView view(fields(), record);
+    if (filter_ && !filter_(view)) return true;
+    return visit(recno, view);
+  };
+  if (d.current_tag >= 0) {
+    d.order().ForEach(d.order_tag(), [&](uint32_t recno) {
+      return recno < 1 || recno > d.count() || offer(recno, d.Read(recno));
+    });
+    return;
+  }
+  bool go = true;
+  d.Scan([&](uint32_t recno, const char* record) {
+    if (go) go = offer(recno, record);
   });
 }
 
@@ -846,7 +966,8 @@ bool Table::IsBlank(int field) const { return IsBlankField(this->field(field), C
 
 void Table::Require(State state, const char* what) const {
   if (state == State::kEdit && state_ != State::kBrowse) return;  // editing or inserting
-  if (state_ != state) throw FileError(path(), std::string("cannot ") + what + " now");
+  if (state_ != state)
+    throw FileError(path(), std::string("cannot ") + what + " now", ErrorKind::kBadArgument);
 }
 
 void Table::SetText(int field, std::string_view text) {
@@ -854,7 +975,7 @@ void Table::SetText(int field, std::string_view text) {
   try {
     EncodeText(this->field(field), text, impl_->edit.data());
   } catch (const DatabaseError& e) {
-    throw FileError(path(), e.what());
+    throw FileError(path(), e.what(), e.kind());
   }
 }
 
@@ -865,7 +986,7 @@ void Table::SetNumber(int field, double value) {
   try {
     EncodeNumber(this->field(field), value, impl_->edit.data());
   } catch (const DatabaseError& e) {
-    throw FileError(path(), e.what());
+    throw FileError(path(), e.what(), e.kind());
   }
 }
 
@@ -874,7 +995,7 @@ void Table::SetDate(int field, int32_t jdn) {
   try {
     EncodeDate(this->field(field), jdn, impl_->edit.data());
   } catch (const DatabaseError& e) {
-    throw FileError(path(), e.what());
+    throw FileError(path(), e.what(), e.kind());
   }
 }
 
@@ -887,7 +1008,8 @@ void Table::SetBlank(int field) {
 // ---- Editing
 
 void Table::Insert() {
-  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (access_ == OpenAccess::kReadOnly)
+    throw FileError(path(), "the table is open read-only", ErrorKind::kBadArgument);
   if (state_ != State::kBrowse) Cancel();
   impl_->edit.assign(static_cast<size_t>(impl_->record_length), ' ');
   state_ = State::kInsert;
@@ -895,11 +1017,14 @@ void Table::Insert() {
 
 void Table::Edit() {
   Impl& d = *impl_;
-  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (access_ == OpenAccess::kReadOnly)
+    throw FileError(path(), "the table is open read-only", ErrorKind::kBadArgument);
   if (state_ != State::kBrowse) return;
-  if (recno_ == 0) throw FileError(path(), "there is no record to edit");
+  if (recno_ == 0) throw FileError(path(), "there is no record to edit", ErrorKind::kBadArgument);
   if (!d.LockByte(kAppendLockByte - recno_, false)) {
-    throw FileError(path(), "record " + std::to_string(recno_) + " is being changed by another user");
+    throw FileError(path(),
+                    "record " + std::to_string(recno_) + " is being changed by another user",
+                    ErrorKind::kLocked);
   }
   d.record_locked = true;
   // Edit what is on disk now, not what was read earlier.
@@ -935,10 +1060,13 @@ void Table::Post() {
       recno = d.bulk ? d.dbf->AppendRecordOnly(d.edit.data()) : d.dbf->AppendRecord(d.edit.data());
       // After a failure inside a bulk run the index has lost the run's entries: it is rebuilt
       // when the run ends instead.
-      if (d.mdx && !(d.bulk && d.needs_check)) {
+      if (d.mdx && d.bulk && !d.needs_check) {
+        d.AddPending(d.edit.data(), recno);
+      } else if (d.mdx && !d.bulk) {
         for (int t = 0; t < d.mdx->tag_count(); ++t) d.mdx->Insert(t, d.KeyOf(t, d.edit.data()), recno);
       }
     } else {
+      if (d.bulk && !d.needs_check) d.ApplyPending();
       written = true;
       d.Write(recno, d.edit.data());
       if (d.mdx && !(d.bulk && d.needs_check)) {
@@ -999,14 +1127,16 @@ void Table::Cancel() {
 
 void Table::Delete() {
   Impl& d = *impl_;
-  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (access_ == OpenAccess::kReadOnly)
+    throw FileError(path(), "the table is open read-only", ErrorKind::kBadArgument);
   if (state_ == State::kInsert) return Cancel();
   if (state_ == State::kEdit) Cancel();
-  if (recno_ == 0) throw FileError(path(), "there is no record to delete");
+  if (recno_ == 0) throw FileError(path(), "there is no record to delete", ErrorKind::kBadArgument);
   const uint32_t recno = recno_;
   // Nobody may be editing the record while it is deleted.
   if (!d.LockByte(kAppendLockByte - recno, false)) {
-    throw FileError(path(), "record " + std::to_string(recno) + " is being changed by another user");
+    throw FileError(path(), "record " + std::to_string(recno) + " is being changed by another user",
+                    ErrorKind::kLocked);
   }
   struct UnlockRecord {
     Impl& d;
@@ -1048,7 +1178,8 @@ void Table::Delete() {
 
 void Table::BeginBulk() {
   Impl& d = *impl_;
-  if (access_ == OpenAccess::kReadOnly) throw FileError(path(), "the table is open read-only");
+  if (access_ == OpenAccess::kReadOnly)
+    throw FileError(path(), "the table is open read-only", ErrorKind::kBadArgument);
   if (d.bulk_depth++ > 0) return;
   d.LockByte(kAppendLockByte, /*wait=*/true);
   try {
@@ -1077,6 +1208,7 @@ void Table::EndBulk() {
       d.CompileExpressions();
       d.RebuildAll();
     } else if (d.mdx) {
+      d.ApplyPending();
       d.mdx->Flush();
       d.WriteStamp(false);
     }

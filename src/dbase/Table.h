@@ -73,7 +73,9 @@ class Table {
                      Env* env = Env::Default());
 
   // Opens the table at `dbf_path` (its .MDX, when the header says there is one, is found
-  // beside it, also under another letter case). A stale or damaged index is rebuilt.
+  // beside it, also under another letter case). A stale or damaged index is rebuilt; a
+  // read-only open, which cannot rebuild it, never walks it either, but orders the records by
+  // the current tag itself (in a scratch file), so it still sees the right order.
   static std::unique_ptr<Table> Open(const std::string& dbf_path, OpenAccess access,
                                      Env* env = Env::Default());
   // Closing cancels an edit in progress.
@@ -124,6 +126,10 @@ class Table {
   bool GotoBookmark(Bookmark bookmark);
   // Every record number in view, in the current order.
   void ForEachInView(const std::function<bool(uint32_t recno)>& visit);
+  // Every record in view with its stored bytes (valid during the call), in the current order;
+  // with `with_deleted`, deleted records too. Stops when `visit` returns false.
+  void ForEachRecord(const std::function<bool(uint32_t recno, const RecordView& record)>& visit,
+                     bool with_deleted = false);
 
   // ---- Field values of the current record, or of the record being edited.
   std::string GetText(int field) const;  // character fields without trailing blanks

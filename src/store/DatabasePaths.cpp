@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "dbase/Companion.h"
+
 namespace store {
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,14 +33,9 @@ QString BasePathOf(const QString& path) {
 }
 
 QString FindCompanion(const QString& path) {
-  const QFileInfo info(path);
-  if (info.exists()) return path;
-  const QDir folder = info.dir();
-  const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString& name : names) {
-    if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0) return folder.filePath(name);
-  }
-  return path;
+  // The engine's own lookup, so that the program and the engine agree on which file belongs
+  // to a table.
+  return PathFromNative(dbase::FindCompanionFile(dbase::Env::Default(), NativePath(path)));
 }
 
 bool CompanionExists(const QString& path) { return QFileInfo::exists(FindCompanion(path)); }

@@ -273,6 +273,38 @@ struct BadCase {
   const char* fault;  // part of the message after the position
 };
 
+// The stored form must mean the same, with every name in upper case and texts untouched.
+TEST_F(ExpressionTest, TheCanonicalFormUpperCasesNamesAndKeepsTexts) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    const char* canonical;
+  };
+  const std::vector<Case> cases = {
+      {"functions and fields", "Upper(Left(Country,40))+Upper(Left(Year,40))",
+       "UPPER(LEFT(COUNTRY,40))+UPPER(LEFT(YEAR,40))"},
+      {"texts in each kind of quote", "iif(country = 'usa', \"Us\" + [a'b], note)",
+       "IIF(COUNTRY = 'usa', \"Us\" + [a'b], NOTE)"},
+      {"a quote inside brackets does not open a text", "[it's] + country + 'x]y'",
+       "[it's] + COUNTRY + 'x]y'"},
+      {"logical constants and operators", "proof .and. .not. .t.", "PROOF .AND. .NOT. .T."},
+      {"non-ASCII letters in a text", "country = 'r\xE9union'", "COUNTRY = 'r\xE9union'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string canonical = Expression::Canonical(c.typed);
+    EXPECT_EQ(canonical, c.canonical);
+    EXPECT_TRUE(Expression::Same(c.typed, c.canonical));
+    // Both forms give the same value.
+    const Value typed = Expression::Compile(c.typed, fields_).Evaluate(record_.data());
+    const Value stored = Expression::Compile(canonical, fields_).Evaluate(record_.data());
+    EXPECT_EQ(typed.kind, stored.kind);
+    EXPECT_EQ(typed.text, stored.text);
+    EXPECT_EQ(typed.logical, stored.logical);
+  }
+  EXPECT_FALSE(Expression::Same("country + 'a'", "country + 'A'"));
+}
+
 TEST_F(ExpressionTest, BadExpressionsNameThePositionOfTheFault) {
   std::string long_sum = "PurchasePr";
   for (int i = 0; i < 250; ++i) long_sum += "+PurchasePr";

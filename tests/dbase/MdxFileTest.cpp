@@ -416,6 +416,95 @@ TEST(MdxFileTest, ABulkBuildHoldsWhatOneByOneInsertsHold) {
   }
 }
 
+// A key list beyond its memory budget goes out in chunks to a scratch file; the build sorts
+// each and merges them. Small budgets here give many chunks of a few hundred entries.
+TEST(MdxFileTest, KeyListsThatSpillInChunksBuildTheSameTags) {
+  struct Case {
+    const char* name;
+    KeyType type;
+    int length;
+    bool descending;
+    size_t memory;  // the key list's budget in bytes
+  };
+  const std::vector<Case> cases = {
+      {"character keys in many chunks", KeyType::kChar, 20, false, 4096},
+      {"character keys, descending", KeyType::kChar, 20, true, 4096},
+      {"numeric keys", KeyType::kNumeric, 12, false, 2048},
+      {"chunks of one entry", KeyType::kChar, 20, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::mt19937 rng(7);
+    std::vector<Entry> entries;
+    for (uint32_t r = 1; r <= 3000; ++r) {
+      // Many duplicates, so that equal keys meet across chunks.
+      const unsigned k = rng() % 200;
+      entries.emplace_back(c.type == KeyType::kChar ? CKey("K" + std::to_string(k), c.length)
+                                                    : NKey(static_cast<double>(k) - 100),
+                           r);
+    }
+    std::shuffle(entries.begin(), entries.end(), rng);
+    const auto list = [&](const std::vector<Entry>& from) {
+      KeyList keys(c.length, c.memory);
+      for (const auto& [k, r] : from) keys.Add(k, r);
+      EXPECT_GT(keys.chunk_count(), 1u);
+      EXPECT_EQ(keys.size(), from.size());
+      return keys;
+    };
+    Model model{EntryLess{c.type, c.descending}};
+    model.insert(entries.begin(), entries.end());
+    TagInfo info = MakeTag("SPILLED", c.type, c.length);
+    info.descending = c.descending;
+
+    auto mdx = MdxFile::Create(Env::Default(), dir.File("SPILL.MDX"), "SPILL");
+    mdx->AddTag(info, list(entries));
+    EXPECT_EQ(Pairs(mdx->Verify(0, 3000)), Pairs(model)) << "added";
+    mdx->RebuildTag(0, list(entries));
+    EXPECT_EQ(Pairs(mdx->Verify(0, 3000)), Pairs(model)) << "rebuilt";
+    std::vector<KeyList> all;
+    all.push_back(list(entries));
+    mdx->RebuildAllTags(std::move(all));
+    EXPECT_EQ(Pairs(mdx->Verify(0, 3000)), Pairs(model)) << "rebuilt with every tag";
+
+    // An entry given twice, in two chunks, is refused.
+    std::vector<Entry> twice = entries;
+    twice.push_back(entries.front());
+    EXPECT_THROW(mdx->AddTag(MakeTag("TWICE", c.type, c.length), list(twice)), DatabaseError);
+    EXPECT_EQ(mdx->tag_count(), 1);
+    EXPECT_EQ(Pairs(mdx->Verify(0, 3000)), Pairs(model)) << "after the refusal";
+  }
+}
+
+// Appended records with equal keys go in one after another at the end of their key's run.
+// Inserted in order, the runs fill the leaves they grow in instead of leaving a trail of
+// half-empty ones behind.
+TEST(MdxFileTest, SortedInsertsOfRunsOfEqualKeysFillTheirLeaves) {
+  TempDir dir;
+  const std::string path = dir.File("RUNS.MDX");
+  std::vector<Entry> base, added;
+  for (uint32_t r = 1; r <= 600; ++r)
+    base.emplace_back(CKey("K" + std::to_string(r % 300), 100), r);
+  for (uint32_t r = 601; r <= 1500; ++r) {
+    added.emplace_back(CKey("K" + std::to_string(r % 20 * 15), 100), r);
+  }
+  auto mdx = MdxFile::Create(Env::Default(), path, "RUNS");
+  mdx->AddTag(MakeTag("NAME", KeyType::kChar, 100), ToKeyList(100, base));
+  std::shuffle(added.begin(), added.end(), std::mt19937(3));
+  mdx->InsertSorted(0, ToKeyList(100, added));
+  mdx->Flush();
+  Model model{EntryLess{KeyType::kChar}};
+  model.insert(base.begin(), base.end());
+  model.insert(added.begin(), added.end());
+  EXPECT_EQ(Pairs(mdx->Verify(0, 1500)), Pairs(model));
+  const std::string b = ReadAll(path);
+  const size_t nodes = U32(b, PageAt(TagHeaderPage(b, 0)) + 4) / 2;
+  const size_t full = (model.size() + 8) / 9;  // 9 keys of 100 bytes to a leaf
+  // Beside the full leaves: the one each of the 20 runs started in, and the interior nodes.
+  // Leaves split in halves come to over 290 nodes.
+  EXPECT_LE(nodes, full + full / 3) << "leaves of " << model.size() << " entries";
+}
+
 TEST(MdxFileTest, RebuildingATagReplacesItsEntriesAndReusesItsBlocks) {
   TempDir dir;
   const std::string path = dir.File("REBUILD.MDX");
@@ -1661,6 +1750,7 @@ class LoggingEnv : public Env {
   std::vector<std::string> FileNames(const std::string& dir) override {
     return Env::Default()->FileNames(dir);
   }
+  std::unique_ptr<File> OpenTemporary() override { return Env::Default()->OpenTemporary(); }
   std::vector<Write> writes;
 };
 

@@ -2,19 +2,24 @@
 // python3-dbfread, python3-dbf and the index_dump script of libdbd-xbase-perl. A test whose
 // peer is missing is skipped.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "dbase/DatabaseError.h"
+#include "dbase/DbfFile.h"
 #include "dbase/MdxFile.h"
 #include "dbase/Table.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace dbase {
@@ -272,6 +277,156 @@ t.close()
     EXPECT_EQ(listed, expected);
   }
   EXPECT_EQ(table->RecordCount(), 2u);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// python3-dbf knows nothing of our index: a key it changes in place leaves every entry count
+// right and the tree in the old order. A read-only open (how the viewer browses) and the
+// command-line tool must still give the order of the keys, and leave both files alone.
+TEST(PeerTest, KeysPythonDbfChangesInPlaceAreOrderedRightByReadOnlyOpens) {
+  const std::string python = PythonWith("dbf");
+  if (python.empty()) GTEST_SKIP() << "python3-dbf is not installed";
+  TempDir dir;
+  const std::string path = dir.File("COINS.DBF");
+  Table::Create(path, {MakeFieldDef("COUNTRY", FieldKind::kCharacter, 20),
+                       MakeFieldDef("YEAR", FieldKind::kCharacter, 4)});
+  {
+    auto table = Table::Open(path, OpenAccess::kExclusive);
+    table->AddIndex("NEWINDEX", "UPPER(LEFT(COUNTRY,20))+YEAR");
+    for (const char* country : {"Austria", "Belgium", "Canada", "Denmark", "Egypt"}) {
+      table->Insert();
+      table->SetText(0, country);
+      table->SetText(1, "1900");
+      table->Post();
+    }
+  }
+  RunPython(dir, python, R"(
+import sys, dbf
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_WRITE)
+dbf.write(t[0], country='Zambia')
+dbf.write(t[3], country='albania')
+t.close()
+)",
+            {path});
+  const std::string dbf_bytes = ReadBytes(path);
+  const std::string mdx_bytes = ReadBytes(dir.File("COINS.MDX"));
+  const std::vector<uint32_t> expected = {4, 2, 3, 5, 1};
+
+  auto table = Table::Open(path, OpenAccess::kReadOnly);
+  table->SetIndex("NEWINDEX");
+  std::vector<uint32_t> walked, listed, backward;
+  for (table->First(); !table->eof(); table->Next()) walked.push_back(table->recno());
+  for (table->Last(); !table->bof(); table->Prior())
+    backward.insert(backward.begin(), table->recno());
+  table->ForEachInView([&](uint32_t recno) {
+    listed.push_back(recno);
+    return true;
+  });
+  EXPECT_EQ(walked, expected);
+  EXPECT_EQ(backward, expected);
+  EXPECT_EQ(listed, expected);
+  table.reset();
+
+  const std::string tool = Quoted(QUILLBURY_DBF);
+  const Output dump = Capture(tool + " dump --tag NEWINDEX " + Quoted(path));
+  EXPECT_EQ(dump.status, 0);
+  EXPECT_EQ(dump.out,
+            "\"albania\",\"1900\"\n\"Belgium\",\"1900\"\n\"Canada\",\"1900\"\n"
+            "\"Egypt\",\"1900\"\n\"Zambia\",\"1900\"\n");
+  const Output info = Capture(tool + " info " + Quoted(path));
+  EXPECT_EQ(info.out.find("up to date"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("older than the table"), std::string::npos) << info.out;
+  EXPECT_EQ(Capture(tool + " check " + Quoted(path) + " 2>/dev/null").status, 1);
+
+  EXPECT_EQ(ReadBytes(path), dbf_bytes) << "a read-only use changed the table";
+  EXPECT_EQ(ReadBytes(dir.File("COINS.MDX")), mdx_bytes) << "a read-only use changed the index";
+}
+
+// A bulk append writes the header's count once, at its end; a process killed before then
+// leaves more records than the header says. Readers that trust the header (dbfread among
+// them) lose the rest, so every command that opens the table for writing puts it right.
+TEST(PeerTest, ACommandAfterAKilledBulkAppendLeavesAHeaderCountingEveryRecord) {
+  TempDir dir;
+  const std::string killed = dir.File("killed/COINS.DBF");
+  std::filesystem::create_directories(dir.File("killed"));
+  Table::Create(killed, {MakeFieldDef("COUNTRY", FieldKind::kCharacter, 20),
+                         MakeFieldDef("YEAR", FieldKind::kCharacter, 4)});
+  {
+    auto table = Table::Open(killed, OpenAccess::kExclusive);
+    table->AddIndex("NEWINDEX", "UPPER(LEFT(COUNTRY,20))+YEAR");
+  }
+  constexpr int kBeforeKill = 3000;
+  {
+    testing_support::ChildProcess child([&](testing_support::ParentLink& parent) {
+      auto table = Table::Open(killed, OpenAccess::kShared);
+      table->BeginBulk();
+      for (int i = 0;; ++i) {
+        table->Insert();
+        table->SetText(0, "Country " + std::to_string(i * 7919 % 1000));
+        table->SetText(1, std::to_string(1800 + i % 200));
+        table->Post();
+        if (i + 1 == kBeforeKill) parent.Send('n');
+      }
+      return 0;
+    });
+    char appended = 0;
+    ASSERT_TRUE(child.Receive(&appended, 1, 60000));
+    child.Kill();
+    ASSERT_EQ(child.Wait(10000).signal, SIGKILL);
+  }
+  uint32_t in_file = 0;
+  {
+    auto dbf = DbfFile::Open(Env::Default(), killed, false);
+    in_file = dbf->record_count();
+    ASSERT_GE(in_file, static_cast<uint32_t>(kBeforeKill));
+    ASSERT_LT(dbf->header_record_count(), in_file) << "the kill came after the bulk end";
+  }
+  const std::string dbfread = PythonWith("dbfread");
+  const std::string tool = Quoted(QUILLBURY_DBF);
+  struct Case {
+    const char* name;
+    std::string command;  // with FILE for the table's path
+  };
+  const std::vector<Case> cases = {
+      {"reindex", tool + " reindex FILE"},
+      {"adding a tag", tool + " index FILE BYYEAR YEAR"},
+      {"a writable open", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string case_dir = dir.File(std::string("case ") + c.name);
+    std::filesystem::create_directories(case_dir);
+    const std::string path = case_dir + "/COINS.DBF";
+    std::filesystem::copy_file(killed, path);
+    std::filesystem::copy_file(dir.File("killed/COINS.MDX"), case_dir + "/COINS.MDX");
+    EXPECT_EQ(Capture(tool + " check " + Quoted(path) + " 2>/dev/null").status, 1);
+    if (c.command.empty()) {
+      Table::Open(path, OpenAccess::kShared).reset();
+    } else {
+      std::string command = c.command;
+      command.replace(command.find("FILE"), 4, Quoted(path));
+      EXPECT_EQ(Capture(command + " >/dev/null").status, 0) << command;
+    }
+    {
+      auto dbf = DbfFile::Open(Env::Default(), path, false);
+      EXPECT_EQ(dbf->record_count(), in_file);
+      EXPECT_EQ(dbf->header_record_count(), in_file);
+    }
+    EXPECT_EQ(Capture(tool + " check " + Quoted(path)).status, 0);
+    if (!dbfread.empty()) {
+      const std::string count = RunPython(dir, dbfread, R"(
+import sys, dbfread
+print(sum(1 for r in dbfread.DBF(sys.argv[1])))
+)",
+                                          {path});
+      EXPECT_EQ(count, std::to_string(in_file) + "\n");
+    }
+  }
 }
 
 // An index tag as index_dump lists it: each key's stored bytes and its record number.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,7 @@
 
 #include "dbase/DatabaseError.h"
 #include "dbase/DbfFile.h"
+#include "dbase/MdxFile.h"
 #include "dbase/Table.h"
 #include "support/ChildProcess.h"
 #include "support/FaultEnv.h"
@@ -1088,6 +1090,95 @@ TEST_F(TableLockTest, EditingARecordThatAnotherOpenIsEditingFails) {
     EXPECT_EQ(t->GetText(kNameField), NameFor(1, version));
     t->Cancel();
   }
+  const testing_support::IndexReport index = testing_support::CheckIndex(path_);
+  EXPECT_TRUE(index.fault.empty()) << index.fault;
+}
+
+// The records in the order of their NAME keys (UPPER(Name), ties by record number), read in
+// natural order through a table.
+std::vector<uint32_t> SortedByName(const std::string& path) {
+  auto t = Table::Open(path, OpenAccess::kReadOnly);
+  std::vector<std::pair<std::string, uint32_t>> keyed;
+  for (t->First(); !t->eof(); t->Next()) {
+    std::string key = t->GetText(kNameField);
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    keyed.emplace_back(key, t->recno());
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<uint32_t> order;
+  for (const auto& k : keyed) order.push_back(k.second);
+  return order;
+}
+
+// A writer killed between changing a record and bringing the index in step leaves the index
+// marked half updated, with one entry per record still: the read-only open of a viewer must
+// not walk the old tree.
+TEST_F(TableLockTest, AReadOnlyOpenOrdersRecordsByTheirKeysAfterAWriterWasKilledMidEdit) {
+  ChildProcess child([this](ParentLink& parent) {
+    FaultEnv env;
+    auto t = Table::Open(path_, OpenAccess::kShared, &env);
+    if (!t->GotoBookmark(7)) return 3;
+    t->Edit();
+    t->SetText(kNameField, "AAAA first now");
+    // Writes of a post: the stamp saying "half updated", the record, then the index blocks.
+    // From the third on nothing reaches the disk, as if the process died there.
+    env.CrashAt(3);
+    try {
+      t->Post();
+    } catch (const DatabaseError&) {
+    }
+    parent.Send('x');
+    parent.Wait();
+    return 0;
+  });
+  char stopped = 0;
+  ASSERT_TRUE(child.Receive(&stopped, 1, 30000));
+  child.Kill();
+  ASSERT_EQ(child.Wait(10000).signal, SIGKILL);
+
+  const std::vector<uint32_t> expected = SortedByName(path_);
+  ASSERT_EQ(expected.front(), 7u) << "the edited record did not reach the table";
+  {
+    auto mdx = MdxFile::Open(Env::Default(), dir_.File("COINS.MDX"), false);
+    ASSERT_TRUE(mdx->ReadStamp().dirty);
+    IndexEntry first;
+    ASSERT_TRUE(mdx->First(mdx->FindTag("NAME"), &first));
+    ASSERT_NE(first.recno, 7u) << "the tree was brought in step after all";
+  }
+  for (const bool switch_orders : {false, true}) {
+    auto t = Table::Open(path_, OpenAccess::kReadOnly);
+    t->SetIndex("NAME");
+    std::vector<uint32_t> walked, listed;
+    for (t->First(); !t->eof(); t->Next()) walked.push_back(t->recno());
+    t->ForEachInView([&](uint32_t recno) {
+      listed.push_back(recno);
+      return true;
+    });
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(listed, expected);
+    if (switch_orders) {
+      // Natural order and back: the order is built again, the same.
+      t->SetIndex("");
+      t->SetIndex("NAME");
+      walked.clear();
+      for (t->First(); !t->eof(); t->Next()) walked.push_back(t->recno());
+      EXPECT_EQ(walked, expected);
+    }
+  }
+  const std::string command = std::string(QUILLBURY_DBF) + " dump --tag NAME '" + path_ + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<uint32_t> dumped;
+  char line[256];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    // The first value is the Id, which the fixture gives record n as n.
+    dumped.push_back(static_cast<uint32_t>(std::strtoul(line + 1, nullptr, 10)));
+  }
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(dumped, expected);
+
+  // A writable open puts the index right.
+  Table::Open(path_, OpenAccess::kShared).reset();
   const testing_support::IndexReport index = testing_support::CheckIndex(path_);
   EXPECT_TRUE(index.fault.empty()) << index.fault;
 }

@@ -1,16 +1,22 @@
-#include "dbase/Table.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dbase/Bytes.h"
 #include "dbase/DatabaseError.h"
+#include "dbase/MdxFile.h"
+#include "dbase/Table.h"
+#include "support/FaultEnv.h"
+#include "support/IndexCheck.h"
 #include "support/TempDir.h"
 
 namespace dbase {
@@ -363,6 +369,170 @@ TEST_F(TableTest, ACompanionIndexIsFoundUnderAnotherLetterCase) {
   auto t = Table::Open(dir_.File("coins.dbf"), OpenAccess::kShared);
   t->SetIndex("ByCountry");
   EXPECT_EQ(Countries(*t), (std::vector<std::string>{"A", "B"}));
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Some dBase readers match function and field names case-sensitively, in upper case.
+TEST_F(TableTest, TagExpressionsAreStoredInUpperCaseAndOldMixedCaseOnesStillOpen) {
+  {
+    auto t = MakeTable();
+    for (const char* c : {"b", "C", "a"}) AddCoin(*t, c, "1900");
+    t->AddIndex("NewIndex", "Upper(Left(Country,20))+Upper(Left(Year,7))+'x'");
+    EXPECT_EQ(t->tag(0).expression, "UPPER(LEFT(COUNTRY,20))+UPPER(LEFT(YEAR,7))+'x'");
+  }
+  std::string mdx = ReadBytes(dir_.File("COINS.MDX"));
+  const size_t at = mdx.find("UPPER(LEFT(COUNTRY,20))+UPPER(LEFT(YEAR,7))+'x'");
+  ASSERT_NE(at, std::string::npos) << "the expression is not in the index file as stored";
+
+  // As an older version wrote it: the expression as it was typed.
+  const std::string typed = "Upper(Left(Country,20))+Upper(Left(Year,7))+'x'";
+  mdx.replace(at, typed.size(), typed);
+  std::ofstream(dir_.File("COINS.MDX"), std::ios::binary | std::ios::trunc) << mdx;
+  for (const OpenAccess access : {OpenAccess::kReadOnly, OpenAccess::kShared}) {
+    auto t = Table::Open(path_, access);
+    ASSERT_EQ(t->tag_count(), 1);
+    EXPECT_EQ(t->tag(0).expression, typed);
+    t->SetIndex("NEWINDEX");
+    EXPECT_EQ(Countries(*t), (std::vector<std::string>{"a", "b", "C"}));
+  }
+  // Trusted as it was: a writable open does not rebuild the index over the letter case.
+  EXPECT_EQ(ReadBytes(dir_.File("COINS.MDX")), mdx);
+}
+
+// A bulk run keeps the keys of its records apart and puts them into the tags together: few
+// of them by sorted inserts, many by rebuilding. A walk in tag order or an edit in the middle
+// of the run must see them all the same.
+TEST_F(TableTest, BulkAppendsReachTheTagsWhetherFewOrManyAndWhenUsedMidway) {
+  struct Case {
+    const char* name;
+    int appended;
+    bool use_midway;
+  };
+  const std::vector<Case> cases = {
+      {"a few records", 30, false},
+      {"a few records, walked and edited midway", 30, true},
+      {"many records", 3000, false},
+      {"many records, walked and edited midway", 3000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("BULK.DBF");
+    Table::Create(path, CoinFields());
+    auto t = Table::Open(path, OpenAccess::kExclusive);
+    t->AddIndex("ByCountry", "Upper(Country)");
+    for (int i = 0; i < 500; ++i) AddCoin(*t, "C" + std::to_string(i * 7919 % 500), "1900");
+    std::vector<std::string> expected;
+    for (t->First(); !t->eof(); t->Next()) expected.push_back(Upper(t->GetText("Country")));
+    t->BeginBulk();
+    for (int i = 0; i < c.appended; ++i) {
+      const std::string country = "B" + std::to_string(i * 31 % 97);
+      AddCoin(*t, country, "1901");
+      expected.push_back(country);
+      if (c.use_midway && i == c.appended / 2) {
+        t->SetIndex("ByCountry");
+        std::vector<std::string> seen = Countries(*t);
+        EXPECT_EQ(seen.size(), expected.size());
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        // The record just appended gets a new key.
+        ASSERT_TRUE(t->GotoBookmark(static_cast<uint32_t>(500 + i + 1)));
+        t->Edit();
+        t->SetText("Country", "ZZ");
+        t->Post();
+        expected.back() = "ZZ";
+        t->SetIndex("");
+      }
+    }
+    t->EndBulk();
+    t->SetIndex("ByCountry");
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> walked = Countries(*t);
+    for (std::string& w : walked) w = Upper(w);
+    EXPECT_EQ(walked, expected);
+    const uintmax_t appended_size = std::filesystem::file_size(dir.File("BULK.MDX"));
+    t->RegenerateIndexes();
+    t.reset();
+    const testing_support::IndexReport index = testing_support::CheckIndex(path);
+    EXPECT_TRUE(index.fault.empty()) << index.fault;
+    if (c.appended > 1000 && !c.use_midway) {
+      // Built as a rebuild builds it: no bigger.
+      EXPECT_LE(appended_size, std::filesystem::file_size(dir.File("BULK.MDX")));
+    }
+  }
+}
+
+// Callers decide by the kind of a failure, never by its words; the words still name the file.
+TEST_F(TableTest, FailuresCarryAKindAndNameTheirFile) {
+  {
+    auto t = MakeTable(OpenAccess::kExclusive);
+    AddCoin(*t, "Peru", "1900");
+    t->AddIndex("ByCountry", "Country");
+  }
+  std::ofstream(dir_.File("JUNK.DBF")) << "not a table at all, not even close to one";
+  std::ofstream(dir_.File("JUNK.MDX")) << "nor an index";
+  testing_support::FaultEnv faulty;
+  struct Case {
+    const char* name;
+    ErrorKind kind;
+    std::string file;  // the message names it
+    std::function<void()> run;
+  };
+  const std::vector<Case> cases = {
+      {"opening a table that is not there", ErrorKind::kNotFound, dir_.File("NONE.DBF"),
+       [&] { Table::Open(dir_.File("NONE.DBF"), OpenAccess::kShared); }},
+      {"opening a file that is no table", ErrorKind::kCorrupt, dir_.File("JUNK.DBF"),
+       [&] { Table::Open(dir_.File("JUNK.DBF"), OpenAccess::kShared); }},
+      {"opening a file that is no index", ErrorKind::kCorrupt, dir_.File("JUNK.MDX"),
+       [&] { MdxFile::Open(Env::Default(), dir_.File("JUNK.MDX"), false); }},
+      {"an exclusive open beside another", ErrorKind::kLocked, path_,
+       [&] {
+         auto other = Table::Open(path_, OpenAccess::kReadOnly);
+         Table::Open(path_, OpenAccess::kExclusive);
+       }},
+      {"editing a record another open edits", ErrorKind::kLocked, path_,
+       [&] {
+         auto other = Table::Open(path_, OpenAccess::kShared);
+         other->Edit();
+         auto t = Table::Open(path_, OpenAccess::kShared);
+         t->Edit();
+       }},
+      {"a tag that is not there", ErrorKind::kNotFound, path_,
+       [&] { Table::Open(path_, OpenAccess::kReadOnly)->SetIndex("NOSUCH"); }},
+      {"a field that is not there", ErrorKind::kNotFound, path_,
+       [&] { Table::Open(path_, OpenAccess::kReadOnly)->FieldIndex("NOSUCH"); }},
+      {"adding a record to a read-only open", ErrorKind::kBadArgument, path_,
+       [&] { Table::Open(path_, OpenAccess::kReadOnly)->Insert(); }},
+      {"a tag on a bad expression", ErrorKind::kBadArgument, path_,
+       [&] { Table::Open(path_, OpenAccess::kShared)->AddIndex("BAD", "Country +"); }},
+      {"text that is no number for a number field", ErrorKind::kBadArgument, path_,
+       [&] {
+         auto t = Table::Open(path_, OpenAccess::kShared);
+         t->Insert();
+         t->SetText("Quantity", "many");
+       }},
+      // The first write of a post marks the index as being changed.
+      {"a write the disk refuses", ErrorKind::kIo, dir_.File("COINS.MDX"),
+       [&] {
+         auto t = Table::Open(path_, OpenAccess::kShared, &faulty);
+         t->Insert();
+         faulty.FailWrite(1);
+         t->Post();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.run();
+      ADD_FAILURE() << "no error";
+    } catch (const DatabaseError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(TableTest, RefreshSeesWhatAnotherOpenChanged) {

@@ -217,7 +217,8 @@ TEST_F(CollectionTableTest, SortOrderReplacesTheOldTagAndAnEmptyOneLeavesTheFile
   {
     auto table = dbase::Table::Open(NativePath(path), dbase::OpenAccess::kReadOnly);
     ASSERT_EQ(table->tag_count(), 1);
-    EXPECT_EQ(table->tag(0).expression, "DTOS(PurchDate)");
+    // Stored with its names in upper case, as dBase readers expect.
+    EXPECT_EQ(table->tag(0).expression, "DTOS(PURCHDATE)");
   }
   EXPECT_EQ(ApplySortOrder(path, ""), "");
   EXPECT_EQ(testing_support::CheckIndex(NativePath(path)).tags,

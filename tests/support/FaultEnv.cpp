@@ -18,16 +18,16 @@ class FaultFile final : public dbase::File {
       const long number = ++env_->writes_;
       if (env_->crash_at_ != 0 && number >= env_->crash_at_) {
         env_->fired_ = true;
-        throw dbase::FileError(path(), "write failed (injected crash)");
+        throw dbase::FileError(path(), "write failed (injected crash)", dbase::ErrorKind::kIo);
       }
       if (number == env_->fail_at_) {
         env_->fired_ = true;
-        throw dbase::FileError(path(), "write failed (injected fault)");
+        throw dbase::FileError(path(), "write failed (injected fault)", dbase::ErrorKind::kIo);
       }
       if (number == env_->short_at_) {
         env_->fired_ = true;
         inner_->WriteAt(offset, data, n / 2);
-        throw dbase::FileError(path(), "write cut short (injected fault)");
+        throw dbase::FileError(path(), "write cut short (injected fault)", dbase::ErrorKind::kIo);
       }
     }
     inner_->WriteAt(offset, data, n);
@@ -36,13 +36,14 @@ class FaultFile final : public dbase::File {
   uint64_t Size() override { return inner_->Size(); }
   int64_t ModifiedTime() override { return inner_->ModifiedTime(); }
   void Truncate(uint64_t size) override {
-    if (env_->crashed()) throw dbase::FileError(path(), "truncate failed (injected fault)");
+    if (env_->crashed())
+      throw dbase::FileError(path(), "truncate failed (injected fault)", dbase::ErrorKind::kIo);
     inner_->Truncate(size);
   }
 
   void Sync() override {
     if (env_->fail_syncs_ && env_->Watches(path())) {
-      throw dbase::FileError(path(), "flush failed (injected fault)");
+      throw dbase::FileError(path(), "flush failed (injected fault)", dbase::ErrorKind::kIo);
     }
     inner_->Sync();
   }
@@ -58,18 +59,21 @@ class FaultFile final : public dbase::File {
 };
 
 std::unique_ptr<dbase::File> FaultEnv::Open(const std::string& path, dbase::OpenMode mode) {
-  if (crashed()) throw dbase::FileError(path, "cannot open (injected fault)");
+  if (crashed())
+    throw dbase::FileError(path, "cannot open (injected fault)", dbase::ErrorKind::kIo);
   return std::make_unique<FaultFile>(this, base_->Open(path, mode));
 }
 
 void FaultEnv::Remove(const std::string& path) {
-  if (crashed()) throw dbase::FileError(path, "cannot delete (injected fault)");
+  if (crashed())
+    throw dbase::FileError(path, "cannot delete (injected fault)", dbase::ErrorKind::kIo);
   base_->Remove(path);
 }
 
 void FaultEnv::Rename(const std::string& from, const std::string& to) {
   if (fail_renames_ || crashed()) {
-    throw dbase::FileError(from, "cannot rename to " + to + " (injected fault)");
+    throw dbase::FileError(from, "cannot rename to " + to + " (injected fault)",
+                           dbase::ErrorKind::kIo);
   }
   base_->Rename(from, to);
 }

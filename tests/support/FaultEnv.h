@@ -59,6 +59,8 @@ class FaultEnv : public dbase::Env {
   std::vector<std::string> FileNames(const std::string& dir) override {
     return base_->FileNames(dir);
   }
+  // Scratch files are not the table's: they are never made to fail.
+  std::unique_ptr<dbase::File> OpenTemporary() override { return base_->OpenTemporary(); }
 
  private:
   friend class FaultFile;
