@@ -52,6 +52,9 @@ class DelimitedReader {
 
   TextEncoding encoding() const { return encoding_; }
 
+  // Back to the start of the file (after a byte-order mark).
+  void Rewind();
+
   // Reads the first line, from the start of the file, with its error stops.
   FirstLine ScanFirstLine();
 
@@ -83,7 +86,6 @@ class DelimitedReader {
   static constexpr int kEndOfFile = -1;
   static constexpr int kEndOfLine = -2;
 
-  void Rewind();
   bool Fill();
   // The next byte of 32 or more, kEndOfLine or kEndOfFile; other control bytes are dropped.
   int Next();
