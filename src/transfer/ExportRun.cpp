@@ -36,6 +36,27 @@ QString WriteFailed(const QString& path, const QString& why) {
       QDir::toNativeSeparators(path), why);
 }
 
+bool IsShortAscii(std::string_view raw) {
+  if (raw.size() * 2 + 2 > DelimitedWriter::kMaxQuotedLength) return false;
+  for (const char c : raw) {
+    if (static_cast<uint8_t>(c) >= 0x80 || static_cast<uint8_t>(c) < 0x20) return false;
+  }
+  return true;
+}
+
+void AppendQuotedAscii(std::string_view raw, QByteArray& out) {
+  size_t begin = 0;
+  size_t end = raw.size();
+  while (begin < end && raw[begin] == ' ') ++begin;
+  while (end > begin && raw[end - 1] == ' ') --end;
+  out.append('"');
+  for (size_t i = begin; i < end; ++i) {
+    out.append(raw[i]);
+    if (raw[i] == '"') out.append('"');
+  }
+  out.append('"');
+}
+
 std::optional<QString> WriteText(dbase::Table& table, const ExportJob& job,
                                  const store::DateDisplay& dates, const ExportProgressFn& progress,
                                  qint64 total) {
@@ -54,17 +75,25 @@ std::optional<QString> WriteText(dbase::Table& table, const ExportJob& job,
     return true;
   };
   if (job.title_line) DelimitedWriter::AppendLine(job.labels, out);
-  QStringList values;
   qint64 step = 0;
   table.First();
   for (; step < total; ++step) {
     if (progress) progress(step + 1, total);
     if (table.eof() || table.IsEmpty()) continue;
-    values.clear();
     for (size_t i = 0; i < index.size(); ++i) {
-      values << ExportText(table, index[i], kinds[i], dates);
+      if (i > 0) out.append(',');
+      // Plain ASCII text short enough for the cap is quoted as bytes: the same result as
+      // DelimitedWriter::Quoted without a trip through QString for every field.
+      if (kinds[i] == store::FieldKind::kText) {
+        const std::string raw = table.GetText(index[i]);
+        if (IsShortAscii(raw)) {
+          AppendQuotedAscii(raw, out);
+          continue;
+        }
+      }
+      out.append(DelimitedWriter::Quoted(ExportText(table, index[i], kinds[i], dates)).toUtf8());
     }
-    DelimitedWriter::AppendLine(values, out);
+    out.append("\r\n");
     if (out.size() >= kFlushSize && !flush()) break;
     table.Next();
   }
