@@ -34,6 +34,8 @@
 #include "find/TMySortOrder.h"
 #include "store/DatabasePaths.h"
 #include "store/ProfileFile.h"
+#include "transfer/TMyExport.h"
+#include "transfer/TMyImport.h"
 #include "ui/MenuKeys.h"
 #include "ui/SettingLook.h"
 #include "ui/WindowLook.h"
@@ -501,12 +503,15 @@ void TMain::DoDelete() {
 }
 
 void TMain::DoImport() {
-  // The import windows come with import; the count is shown as after it.
+  transfer::TImportFormat format(*this, dialogs_, ui::LookOf(*this, ui::kConfigureColors, false),
+                                 this);
+  format.exec();
   DisplayCount();
 }
 
 void TMain::DoExport() {
-  // Does nothing yet: the export window comes with export.
+  transfer::TMyExport window(*this, dialogs_, ui::LookOf(*this, ui::kConfigureColors, true), this);
+  window.exec();
 }
 
 // ---- Navigate
