@@ -17,6 +17,7 @@ constexpr int kCountOffset = 32;
 constexpr quint16 kVersion = 1;
 constexpr char kPageCode = 'P';
 constexpr char kEndCode = 'E';
+constexpr int kCompressionLevel = 1;
 
 bool WriteAll(QIODevice* device, const char* data, qint64 size) {
   return device->write(data, size) == size;
@@ -75,7 +76,10 @@ bool PageStreamWriter::Begin(QIODevice* device, QSizeF page_inches, PageOrientat
 }
 
 bool PageStreamWriter::AddPage(const QPicture& page) {
-  const QByteArray data = QByteArray::fromRawData(page.data(), page.size());
+  // A recording repeats the font and pen with every call: it packs tightly, and a long report
+  // then stays small in memory.
+  const QByteArray data = qCompress(reinterpret_cast<const uchar*>(page.data()),
+                                    static_cast<qsizetype>(page.size()), kCompressionLevel);
   char head[5];
   head[0] = kPageCode;
   Put<quint32>(head + 1, static_cast<quint32>(data.size()));
@@ -157,8 +161,10 @@ std::optional<QPicture> PageStreamReader::Page(int n) const {
   if (device_ == nullptr || n < 1 || n > page_count()) return std::nullopt;
   const PageBlock& block = pages_[n - 1];
   if (!device_->seek(block.offset)) return std::nullopt;
-  const QByteArray data = device_->read(block.length);
-  if (data.size() != qsizetype{block.length}) return std::nullopt;
+  const QByteArray packed = device_->read(block.length);
+  if (packed.size() != qsizetype{block.length}) return std::nullopt;
+  const QByteArray data = qUncompress(packed);
+  if (data.isEmpty()) return std::nullopt;
   QPicture picture;
   picture.setData(data.constData(), static_cast<uint>(data.size()));
   return picture;

@@ -22,7 +22,8 @@
 // A block is a one-byte code and its data:
 //
 //   code         data
-//   'P' (0x50)   4 bytes length N, then N bytes of QPicture data: one page
+//   'P' (0x50)   4 bytes length N, then N bytes: one page's QPicture data packed by
+//                qCompress (its uncompressed length as 4 big-endian bytes, then zlib)
 //   'E' (0x45)   none: the end of the recording
 //
 // Any other code is a damaged stream.

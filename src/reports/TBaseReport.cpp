@@ -119,6 +119,7 @@ bool TBaseReport::Run() {
       ++page_number_;
       ShowStatus();
       painter_ = BeginPage();
+      text_style_applied_ = false;
       if (painter_ == nullptr) {
         printing_ = false;
         AbortJob();
@@ -254,8 +255,10 @@ double TBaseReport::MeasureText(const QString& text) const {
 }
 
 void TBaseReport::ApplyFont(QPainter& painter) const {
-  painter.setFont(font_);
-  painter.setPen(font_color_);
+  // A recorded page keeps every state change: set only what differs.
+  if (!text_style_applied_ || painter.font() != font_) painter.setFont(font_);
+  if (!text_style_applied_ || painter.pen() != QPen(font_color_)) painter.setPen(font_color_);
+  text_style_applied_ = true;
 }
 
 void TBaseReport::DrawAt(QPainter& painter, double x, const QString& text) const {
@@ -275,19 +278,18 @@ void TBaseReport::WriteText(const QString& text) {
 }
 
 void TBaseReport::WriteSegment(QPainter& painter, const QString& text) {
-  const double width = MeasureText(text);
   if (current_tab_ < 0 || current_tab_ >= TabCount()) {
     DrawAt(painter, cursor_x_, text);
-    cursor_x_ += width;
+    cursor_x_ += MeasureText(text);
     return;
   }
   // Text wider than its tab is drawn whole: fitting it is the caller's business.
   const Tab& tab = tabs_[current_tab_];
   double x = tab.start + tab.margin;
   if (tab.justify == TPrintJustify::pjRight) {
-    x = tab.start + tab.width - tab.margin - width;
+    x = tab.start + tab.width - tab.margin - MeasureText(text);
   } else if (tab.justify == TPrintJustify::pjCenter) {
-    x = tab.start + (tab.width - width) / 2;
+    x = tab.start + (tab.width - MeasureText(text)) / 2;
   }
   DrawAt(painter, x, text);
 }
@@ -307,16 +309,21 @@ void TBaseReport::DrawTabFrame(QPainter& painter, const Tab& tab) const {
   if (tab.shade > 0) {
     const int level = 255 - 255 * std::min(tab.shade, 100) / 100;
     painter.fillRect(cell, QColor(level, level, level));
+    text_style_applied_ = false;
   }
   if (tab.rules == blNone) return;
+  QLineF rules[4];
+  int count = 0;
+  if (tab.rules & blLeft) rules[count++] = QLineF(cell.topLeft(), cell.bottomLeft());
+  if (tab.rules & blRight) rules[count++] = QLineF(cell.topRight(), cell.bottomRight());
+  if (tab.rules & blTop) rules[count++] = QLineF(cell.topLeft(), cell.topRight());
+  if (tab.rules & blBottom) rules[count++] = QLineF(cell.bottomLeft(), cell.bottomRight());
   QPen pen(Qt::black);
   pen.setWidthF(Units(kRuleInches));
   pen.setCapStyle(Qt::SquareCap);
   painter.setPen(pen);
-  if (tab.rules & blLeft) painter.drawLine(cell.topLeft(), cell.bottomLeft());
-  if (tab.rules & blRight) painter.drawLine(cell.topRight(), cell.bottomRight());
-  if (tab.rules & blTop) painter.drawLine(cell.topLeft(), cell.topRight());
-  if (tab.rules & blBottom) painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+  text_style_applied_ = false;
+  painter.drawLines(rules, count);
 }
 
 void TBaseReport::WriteCentered(const QString& text, double x) {

@@ -215,6 +215,8 @@ class TBaseReport {
   int page_number_ = 0;
   QSizeF page_inches_;
   QPainter* painter_ = nullptr;  // owned by the output, set while a page is drawn
+  // The page's painter holds the current font and text colour (rules change its pen).
+  mutable bool text_style_applied_ = false;
   int status_first_ = 1;
   int status_last_ = 0;  // 0: not known
 
