@@ -66,7 +66,7 @@ bool TStreamPreview::Start() {
   ScrollBox->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   current_page_ = 0;
   Relayout();
-  PrintPage(1);
+  GotoPage(1);
   return true;
 }
 
@@ -77,10 +77,10 @@ void TStreamPreview::Finish() {
   current_page_ = 0;
 }
 
-void TStreamPreview::NextPage() { PrintPage(current_page_ + 1); }
-void TStreamPreview::PrevPage() { PrintPage(current_page_ - 1); }
+void TStreamPreview::NextPage() { GotoPage(current_page_ + 1); }
+void TStreamPreview::PrevPage() { GotoPage(current_page_ - 1); }
 
-void TStreamPreview::PrintPage(int n) {
+void TStreamPreview::GotoPage(int n) {
   if (pane_ == nullptr || n < 1 || n > Pages() || n == current_page_) return;
   current_page_ = n;
   pane_->update();

@@ -35,7 +35,7 @@ class TStreamPreview : public TStreamPrinter {
   void NextPage();
   void PrevPage();
   // Shows page n (1-based); a page outside the stream changes nothing.
-  void PrintPage(int n);
+  void GotoPage(int n);
 
   double ZoomFactor() const { return zoom_; }
   // Sets the zoom (percent, at least 1) and redraws.

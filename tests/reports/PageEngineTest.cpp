@@ -482,7 +482,7 @@ TEST_F(PageEngineTest, ThePreviewShowsAPageAtATimeAndTellsOfPageAndZoomChanges) 
   preview.NextPage();
   preview.NextPage();
   preview.NextPage();  // nothing after the last
-  preview.PrintPage(1);
+  preview.GotoPage(1);
   EXPECT_EQ(page_changes, (std::vector<int>{1, 2, 3, 1}));
 
   QWidget* pane = area.widget();
