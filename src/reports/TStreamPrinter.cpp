@@ -1,6 +1,8 @@
 #include "reports/TStreamPrinter.h"
 
+#include <QPageSize>
 #include <QPainter>
+#include <algorithm>
 
 namespace reports {
 
@@ -12,6 +14,18 @@ TStreamPrinter::~TStreamPrinter() = default;
 
 QSizeF TStreamPrinter::JobPageInches() const {
   return reader_.is_open() ? reader_.page_inches() : TPagePrinter::JobPageInches();
+}
+
+bool TStreamPrinter::BeginJob() {
+  if (!TPagePrinter::BeginJob()) return false;
+  const QSizeF drawn = reader_.page_inches();
+  const QSizeF paper(std::min(drawn.width(), drawn.height()),
+                     std::max(drawn.width(), drawn.height()));
+  printer()->setPageSize(QPageSize(paper, QPageSize::Inch));
+  printer()->setPageOrientation(reader_.orientation() == PageOrientation::kLandscape
+                                    ? QPageLayout::Landscape
+                                    : QPageLayout::Portrait);
+  return true;
 }
 
 bool TStreamPrinter::OpenStream() {

@@ -25,6 +25,8 @@ class TStreamPrinter : public TPagePrinter {
 
  protected:
   QSizeF JobPageInches() const override;
+  // The printer takes the recording's paper, whatever its own is set to.
+  bool BeginJob() override;
   // Reads the stream's header and page list; false after telling the user why not.
   bool OpenStream();
   const PageStreamReader& reader() const { return reader_; }

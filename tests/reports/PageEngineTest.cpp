@@ -353,6 +353,8 @@ TEST_F(PageEngineTest, TheStreamPrinterPrintsAllPagesOrOnlyARange) {
     ASSERT_TRUE(c.last == 0 ? printer.Print() : printer.PrintRange(c.first, c.last));
     EXPECT_FALSE(printer.Printing());
     EXPECT_EQ(PdfPageCount(Pdf(c.file)), c.footers.size());
+    // The recording's letter paper, whatever paper the PDF printer starts with.
+    EXPECT_TRUE(RunTool(u"pdfinfo"_s, {Pdf(c.file)}).contains(u"Page size:       612 x 792"_s));
     const std::vector<QStringList> pages = PdfPages(Pdf(c.file));
     ASSERT_EQ(pages.size(), static_cast<size_t>(c.footers.size()));
     for (size_t p = 0; p < pages.size(); ++p) {
@@ -366,6 +368,31 @@ TEST_F(PageEngineTest, TheStreamPrinterPrintsAllPagesOrOnlyARange) {
   EXPECT_FALSE(printer.PrintRange(4, 6));
   EXPECT_EQ(dialogs_.Texts(), (std::vector<std::pair<QString, QString>>{
                                   {u"Error"_s, u"The report has no pages 4 to 6."_s}}));
+}
+
+TEST_F(PageEngineTest, ALandscapeRecordingKeepsItsPaperWhenPrinted) {
+  TPageRecorder recorder(dialogs_);
+  ASSERT_TRUE(recorder.SelectPrinter(PdfPrinter()));
+  recorder.StreamMode = TStreamMode::smMemory;
+  recorder.Orientation = TOrientation::poLandScape;
+  WireSampleReport(recorder, 1);
+  ASSERT_TRUE(recorder.Run());
+  PageStreamReader reader;
+  ASSERT_EQ(reader.Open(&recorder.MemoryStream()), QString());
+  EXPECT_EQ(reader.orientation(), PageOrientation::kLandscape);
+  EXPECT_GT(reader.page_inches().width(), reader.page_inches().height());
+
+  TStreamPrinter printer(dialogs_);
+  printer.Stream = &recorder.MemoryStream();
+  ASSERT_TRUE(printer.SelectPrinter(PdfPrinter()));
+  printer.PdfFileName = Pdf("landscape.pdf");
+  ASSERT_TRUE(printer.Print());
+  const QRegularExpressionMatch size = QRegularExpression(u"Page size:\\s+([\\d.]+) x ([\\d.]+)"_s)
+                                           .match(RunTool(u"pdfinfo"_s, {Pdf("landscape.pdf")}));
+  ASSERT_TRUE(size.hasMatch());
+  EXPECT_NEAR(size.captured(1).toDouble(), reader.page_inches().width() * 72, 1);
+  EXPECT_NEAR(size.captured(2).toDouble(), reader.page_inches().height() * 72, 1);
+  EXPECT_TRUE(dialogs_.shown().empty());
 }
 
 TEST_F(PageEngineTest, ADamagedStreamIsRefusedWithTheEnginesMessages) {
