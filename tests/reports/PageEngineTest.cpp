@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QtEndian>
+#include <stdexcept>
 #include <vector>
 
 #include "reports/PageStream.h"
@@ -326,6 +327,27 @@ TEST_F(PageEngineTest, APdfPrinterWithoutAFileAsksForOneAndACancelPrintsNothing)
   EXPECT_EQ(PdfPageCount(Pdf("asked.pdf")), 1);
   ASSERT_EQ(dialogs_.file_dialogs().size(), 2u);
   EXPECT_EQ(dialogs_.file_dialogs()[0].title, u"Save Report As a PDF File"_s);
+  EXPECT_TRUE(dialogs_.shown().empty());
+}
+
+TEST_F(PageEngineTest, AnErrorInAnEventEndsTheJobAndLetsTheNextOneRun) {
+  TPagePrinter printer(dialogs_);
+  ASSERT_TRUE(printer.SelectPrinter(PdfPrinter()));
+  printer.PdfFileName = Pdf("failed.pdf");
+  WireSampleReport(printer, 3);
+  const TBaseReport::PageEvent pages = printer.OnPrintPage;
+  printer.OnPrintPage = [&](TBaseReport& r, int page) {
+    if (page == 2) throw std::runtime_error("text file full");
+    return pages(r, page);
+  };
+  EXPECT_THROW(printer.Run(), std::runtime_error);
+  EXPECT_FALSE(printer.Printing());
+  EXPECT_FALSE(ui::PrintJob::InProgress());
+
+  printer.OnPrintPage = pages;
+  printer.PdfFileName = Pdf("next.pdf");
+  ASSERT_TRUE(printer.Run());
+  EXPECT_EQ(PdfPageCount(Pdf("next.pdf")), 3);
   EXPECT_TRUE(dialogs_.shown().empty());
 }
 
