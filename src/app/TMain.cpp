@@ -32,6 +32,7 @@
 #include "edit/TMyEditBox.h"
 #include "edit/TViewConfig.h"
 #include "find/TMySortOrder.h"
+#include "reports/ReportFile.h"
 #include "store/DatabasePaths.h"
 #include "store/ProfileFile.h"
 #include "transfer/TMyExport.h"
@@ -104,6 +105,9 @@ TMain::TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWi
   // The grid's cell editors would otherwise keep Ctrl+A, Ctrl+C, Ctrl+V ... to themselves.
   ui::MenuKeys::GiveMenuKeysPriority(*this);
 
+  // The report definitions are ready (built-ins made, old reports converted) before anything
+  // can list or run a report.
+  reports::ReportFile(Workspace::data_folder(), dialogs_).MakeReady();
   DisableEndSearch();
   ReadGlobalSettings(QDir::currentPath());
   const store::MiscSettings& misc = settings().misc;
