@@ -32,6 +32,7 @@
 #include "edit/TMyEditBox.h"
 #include "edit/TViewConfig.h"
 #include "find/TMySortOrder.h"
+#include "find/TSearchAndReplace.h"
 #include "reports/ReportFile.h"
 #include "store/DatabasePaths.h"
 #include "store/ProfileFile.h"
@@ -725,7 +726,9 @@ void TMain::ApplyMainColors() {
 // ---- Tools
 
 void TMain::SearchAndReplace() {
-  // Does nothing yet: the search and replace window comes with search and replace.
+  if (MyTable() == nullptr) return;
+  find::TSearchAndReplace replace(*this, dialogs_, this);
+  replace.exec();
 }
 
 void TMain::RebuildIndexes() { files_.RebuildIndexes(); }

@@ -16,13 +16,6 @@ namespace {
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// A date cell with nothing typed: its mask's separators and blanks only ("/  /", "-  -",
-// ".  .", also as Qt leaves an untouched mask).
-bool IsEmptyDate(const QString& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](QChar c) { return c == u' ' || c == u'/' || c == u'-' || c == u'.'; });
-}
-
 // `text` without the first occurrence of `c`, trimmed.
 QString Without(QString text, QChar c) {
   const qsizetype at = text.indexOf(c);
@@ -58,6 +51,11 @@ std::optional<double> ReadPlainNumber(const QString& text) {
   const auto [stop, error] = std::from_chars(ascii.data(), end, value, std::chars_format::general);
   if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+bool IsEmptyDate(const QString& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](QChar c) { return c == u' ' || c == u'/' || c == u'-' || c == u'.'; });
 }
 
 QString LevelOutcome::Message() const {

@@ -89,6 +89,10 @@ class SearchCriteria {
 // thousands separators; blanks at either end are allowed.
 std::optional<double> ReadPlainNumber(const QString& text);
 
+// A date with nothing typed: its mask's separators and blanks only ("/  /", "-  -", ".  .",
+// also as Qt leaves an untouched mask).
+bool IsEmptyDate(const QString& text);
+
 // The input mask of a row's criteria cell (Qt's mask syntax), by the field's type and, for
 // number and date rows, its operator; an empty mask for text rows, whose cells take up to the
 // field's width. The mask's literal characters (the operator, "AND", the date separators)
