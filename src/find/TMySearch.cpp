@@ -222,10 +222,9 @@ int TMySearch::Run() {
 void TMySearch::Prepare() {
   ui::ShowWindow(*this, ui::LookOf(workspace_, ui::kSearchColors, true), dialogs_);
   const double factor = workspace_.scale_factor();
-  const auto scaled = [factor](int pixels) { return static_cast<int>(pixels * factor); };
-  SearchGrid->setColumnWidth(kFieldColumn, scaled(200));
-  SearchGrid->setColumnWidth(kButtonColumn, scaled(20));
-  SearchGrid->setColumnWidth(kCriteriaColumn, scaled(378));
+  SearchGrid->setColumnWidth(kFieldColumn, ui::ScaledPixels(200, factor));
+  SearchGrid->setColumnWidth(kButtonColumn, ui::ScaledPixels(20, factor));
+  SearchGrid->setColumnWidth(kCriteriaColumn, ui::ScaledPixels(378, factor));
   SearchGrid->verticalHeader()->setDefaultSectionSize(SearchGrid->fontMetrics().height() + 6);
   for (int row = 0; row < store::kFieldCount; ++row) {
     SearchGrid->item(row, kFieldColumn)

@@ -13,6 +13,8 @@
 #include <QShowEvent>
 #include <QTableWidget>
 
+#include "ui/WindowScaling.h"
+
 namespace transfer {
 
 using namespace Qt::Literals::StringLiterals;
@@ -23,8 +25,6 @@ constexpr QSize kExportSize(600, 420);
 constexpr int kColumnWidths[2] = {200, 100};
 constexpr int kGridWidth = 300 + 20;
 constexpr int kRows = store::kFieldCount;
-
-int Scaled(int value, double factor) { return static_cast<int>(value * factor); }
 
 QPushButton* Button(const QString& text, const QString& name, const QRect& geometry,
                     QWidget* parent) {
@@ -168,9 +168,9 @@ void TMyExport::showEvent(QShowEvent* event) {
     presented_ = true;
     ui::ShowWindow(*this, look_, dialogs_);
     for (int c = 0; c < 2; ++c) {
-      ExportGrid->setColumnWidth(c, Scaled(kColumnWidths[c], look_.scale_factor));
+      ExportGrid->setColumnWidth(c, ui::ScaledPixels(kColumnWidths[c], look_.scale_factor));
     }
-    ExportGrid->setFixedWidth(Scaled(kGridWidth, look_.scale_factor));
+    ExportGrid->setFixedWidth(ui::ScaledPixels(kGridWidth, look_.scale_factor));
     ExportGrid->setFocus();
   }
   QDialog::showEvent(event);

@@ -19,6 +19,7 @@
 #include "store/CollectionTable.h"
 #include "transfer/DelimitedReader.h"
 #include "transfer/ImportRun.h"
+#include "ui/WindowScaling.h"
 
 namespace transfer {
 
@@ -30,8 +31,6 @@ constexpr QSize kImportSize(620, 420);
 constexpr int kColumnWidths[3] = {179, 179, 38};
 constexpr int kGridWidth = 400 + 20;
 constexpr QPoint kCountPlace(540, 96);
-
-int Scaled(int value, double factor) { return static_cast<int>(value * factor); }
 
 QPushButton* Button(const QString& text, const QString& name, const QRect& geometry,
                     QWidget* parent) {
@@ -147,9 +146,9 @@ void TMyImport::showEvent(QShowEvent* event) {
     presented_ = true;
     ui::ShowWindow(*this, look_, dialogs_);
     for (int c = 0; c < 3; ++c) {
-      ImportGrid->setColumnWidth(c, Scaled(kColumnWidths[c], look_.scale_factor));
+      ImportGrid->setColumnWidth(c, ui::ScaledPixels(kColumnWidths[c], look_.scale_factor));
     }
-    ImportGrid->setFixedWidth(Scaled(kGridWidth, look_.scale_factor));
+    ImportGrid->setFixedWidth(ui::ScaledPixels(kGridWidth, look_.scale_factor));
     ImportGrid->setFocus();
   }
   QDialog::showEvent(event);

@@ -7,6 +7,9 @@
 
 namespace ui {
 
+// A design size in pixels at the chosen screen size: times the scale factor, truncated.
+inline int ScaledPixels(int pixels, double factor) { return static_cast<int>(pixels * factor); }
+
 // The most controls whose design dimensions a window keeps.
 inline constexpr int kMaxDesignControls = 101;
 
