@@ -745,8 +745,12 @@ bool AddSearchRows(const std::string& size, const SearchBest& best, std::vector<
   rows->push_back(BytesRow("  model growth per record in view", best.model_growth));
   rows->push_back(BytesRow("  RSS growth per record in view", best.rss_growth));
   const bool agree = best.count == best.sqlite_count;
-  rows->push_back({"  records in view", best.count, "sqlite3", best.sqlite_count, "", "equal",
-                   agree ? "PASS" : "FAIL"});
+  const auto number = [](const std::string& digits) {
+    const auto n = ParseSize(digits);
+    return n ? WithCommas(*n) : digits;
+  };
+  rows->push_back({"  records in view", number(best.count), "sqlite3", number(best.sqlite_count),
+                   "", "equal", agree ? "PASS" : "FAIL"});
   return agree;
 }
 
