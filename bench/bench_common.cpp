@@ -44,6 +44,12 @@ std::string ReadWholeFile(const std::string& path) {
   return s.str();
 }
 
+void WriteWholeFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
 std::vector<std::string> SplitOn(const std::string& line, char sep) {
   std::vector<std::string> pieces;
   size_t start = 0;
@@ -86,6 +92,29 @@ void PrintRule(const std::vector<size_t>& widths) {
   size_t total = 0;
   for (size_t w : widths) total += w + 2;
   std::printf("%s\n", std::string(total - 2, '-').c_str());
+}
+
+void PrintTable(const std::vector<std::string>& head,
+                const std::vector<std::vector<std::string>>& rows,
+                const std::vector<size_t>& left) {
+  std::vector<size_t> width(head.size());
+  for (size_t c = 0; c < head.size(); ++c) {
+    width[c] = head[c].size();
+    for (const auto& row : rows) width[c] = std::max(width[c], row[c].size());
+  }
+  const auto print = [&](const std::vector<std::string>& row) {
+    std::string text;
+    for (size_t c = 0; c < row.size(); ++c) {
+      const std::string pad(width[c] - row[c].size(), ' ');
+      if (c > 0) text += "  ";
+      text += std::find(left.begin(), left.end(), c) != left.end() ? row[c] + pad : pad + row[c];
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    std::printf("%s\n", text.c_str());
+  };
+  print(head);
+  PrintRule(width);
+  for (const auto& row : rows) print(row);
 }
 
 void Progress(const std::string& text) {
@@ -197,6 +226,58 @@ std::map<std::string, std::string> ReadValues(const std::string& text) {
     if (space != std::string::npos) values[line.substr(0, space)] = line.substr(space + 1);
   }
   return values;
+}
+
+double ProcessRun::Value(const std::string& name) const {
+  const auto it = values.find(name);
+  return it == values.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
+}
+
+std::string ProcessRun::Text(const std::string& name) const {
+  const auto it = values.find(name);
+  return it == values.end() ? std::string("?") : it->second;
+}
+
+std::string ProcessRun::Failure() const {
+  std::string first = err.substr(0, err.find('\n'));
+  return first.empty() ? "failed without a message" : first;
+}
+
+ProcessRun Runner::Run(const std::vector<std::string>& argv, const std::string& in,
+                       const std::string& out) const {
+  const std::string out_path = out.empty() ? dir_ + "/child.out" : out;
+  const std::string err_path = dir_ + "/child.err";
+  ProcessRun run;
+  const ChildExit child = SpawnAndWait(argv, in, out_path, err_path);
+  if (child.spawn_error != 0) {
+    run.err = argv[0] + ": " + std::strerror(child.spawn_error);
+    return run;
+  }
+  run.seconds = child.seconds;
+  run.peak_mb = static_cast<double>(child.usage.ru_maxrss) * 1024 / 1e6;
+  run.ok = child.ok();
+  if (out.empty()) run.out = ReadWholeFile(out_path);
+  run.err = ReadWholeFile(err_path);
+  if (!run.ok && run.err.empty()) run.err = child.Description();
+  run.values = ReadValues(run.out);
+  return run;
+}
+
+ProcessRun Runner::Ours(const std::vector<std::string>& args, const std::string& out) const {
+  std::vector<std::string> argv = {self_, "--worker"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv, "/dev/null", out);
+}
+
+ProcessRun Runner::Sqlite(const std::string& db, const std::string& script,
+                          const std::string& out) const {
+  const std::string script_path = dir_ + "/script.sql";
+  WriteWholeFile(script_path, script);
+  return Run({"sqlite3", "-batch", "-bail", "-init", "/dev/null", db}, script_path, out);
+}
+
+ProcessRun Runner::ReadFile(const std::string& path) const {
+  return Run({"cat", path}, "/dev/null", "/dev/null");
 }
 
 }  // namespace bench

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -21,6 +22,8 @@ double Seconds(Clock::duration d);
 std::string Format(const char* fmt, double v);
 std::string WithCommas(uint64_t n);
 std::string ReadWholeFile(const std::string& path);
+// Replaces the file's contents; throws std::runtime_error when it cannot.
+void WriteWholeFile(const std::string& path, const std::string& text);
 std::vector<std::string> SplitOn(const std::string& line, char sep);
 
 // "100000", "100k", "1m", "1_000_000".
@@ -31,6 +34,12 @@ std::string CpuModel();
 
 // The dashes under a table's head: as wide as columns of `widths`, two spaces apart.
 void PrintRule(const std::vector<size_t>& widths);
+
+// A table of figures on standard output: `head`, its rule, then `rows`. Each column is as wide
+// as its widest cell, two spaces from the next; the columns in `left` are aligned left, the
+// others right.
+void PrintTable(const std::vector<std::string>& head,
+                const std::vector<std::vector<std::string>>& rows, const std::vector<size_t>& left);
 
 // One line of progress on standard error.
 void Progress(const std::string& text);
@@ -79,5 +88,44 @@ ChildExit SpawnAndWait(const std::vector<std::string>& argv, const std::string& 
 
 // The "name value" lines a worker writes.
 std::map<std::string, std::string> ReadValues(const std::string& text);
+
+// A command run by Runner, once it has ended.
+struct ProcessRun {
+  bool ok = false;
+  double seconds = 0;                         // wall clock from spawn to exit
+  double peak_mb = 0;                         // ru_maxrss
+  std::string out, err;                       // standard output and error as written
+  std::map<std::string, std::string> values;  // "name value" lines of a worker
+
+  double Value(const std::string& name) const;
+  // The value of `name`, "?" when there is none.
+  std::string Text(const std::string& name) const;
+  // The first line of standard error, or that there was none.
+  std::string Failure() const;
+};
+
+// Runs the commands a benchmark compares with, and this program again in worker mode; their
+// scripts and output go to files in `dir`.
+class Runner {
+ public:
+  Runner(std::string self, std::string dir) : self_(std::move(self)), dir_(std::move(dir)) {}
+
+  // Runs `argv` with standard input from `in` (or /dev/null); standard output goes to
+  // `out` when given, else it is captured.
+  ProcessRun Run(const std::vector<std::string>& argv, const std::string& in = "/dev/null",
+                 const std::string& out = "") const;
+  // This program with --worker and `args`; standard output as Run has it.
+  ProcessRun Ours(const std::vector<std::string>& args, const std::string& out = "") const;
+  // sqlite3 on `db` with `script` on its standard input; the shell's own settings file is
+  // not read, so only the script decides.
+  ProcessRun Sqlite(const std::string& db, const std::string& script,
+                    const std::string& out = "") const;
+  // `cat` reading the file, its output thrown away: the most any scan of the file can do.
+  ProcessRun ReadFile(const std::string& path) const;
+
+ private:
+  std::string self_;
+  std::string dir_;
+};
 
 }  // namespace bench

@@ -1,5 +1,6 @@
 #include "coin_data.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -157,6 +158,20 @@ std::vector<dbase::FieldDef> CoinFieldDefs() {
   std::vector<dbase::FieldDef> defs;
   for (const CoinColumn& c : kColumns) defs.push_back(dbase::MakeFieldDef(c.name, c.kind, c.width));
   return defs;
+}
+
+std::string CoinSqlSchema() {
+  std::string sql = "CREATE TABLE coins(";
+  for (size_t i = 0; i < kColumns.size(); ++i) {
+    std::string name = kColumns[i].name;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    sql += (i ? ", " : "") + name + " " + kColumns[i].sql_type;
+  }
+  return sql + ");\n";
+}
+
+std::string CoinSqlImport(const std::string& csv_path) {
+  return ".import --csv \"" + csv_path + "\" coins\n";
 }
 
 uint64_t CoinGenerator::Bits() {

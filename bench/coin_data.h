@@ -27,6 +27,11 @@ struct CoinColumn {
 const std::array<CoinColumn, kCoinFieldCount>& CoinColumns();
 std::vector<dbase::FieldDef> CoinFieldDefs();
 
+// The sqlite3 statement that makes the table `coins` with a column of each field, and the
+// shell command that fills it from a file WriteCoinCsv wrote.
+std::string CoinSqlSchema();
+std::string CoinSqlImport(const std::string& csv_path);
+
 // One record as text, the way an import file carries it: prices with two decimals, the
 // purchase date as YYYY-MM-DD, blanks as empty strings. Every value fits its field.
 using CoinRecord = std::array<std::string, kCoinFieldCount>;

@@ -96,12 +96,6 @@ bool ContainsNoCase(std::string_view text, std::string_view needle) {
   return false;
 }
 
-void WriteWholeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -339,82 +333,13 @@ int RunWorker(const std::vector<std::string>& args) {
   }
 }
 
-// ---- Child processes
-
-struct ChildRun {
-  bool ok = false;
-  double seconds = 0;       // wall clock from spawn to exit
-  double peak_mb = 0;       // ru_maxrss
-  std::string out, err;     // standard output and error as written
-  std::map<std::string, std::string> values;  // "name value" lines of a worker
-
-  double Value(const std::string& name) const {
-    auto it = values.find(name);
-    return it == values.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
-  }
-  std::string Text(const std::string& name) const {
-    auto it = values.find(name);
-    return it == values.end() ? std::string("?") : it->second;
-  }
-  std::string Failure() const {
-    std::string first = err.substr(0, err.find('\n'));
-    return first.empty() ? "failed without a message" : first;
-  }
-};
-
-class Runner {
- public:
-  Runner(std::string self, std::string dir) : self_(std::move(self)), dir_(std::move(dir)) {}
-
-  // Runs `argv` with standard input from `in` (or /dev/null); standard output goes to
-  // `out` when given, else it is captured.
-  ChildRun Run(const std::vector<std::string>& argv, const std::string& in = "/dev/null",
-               const std::string& out = "") const {
-    const std::string out_path = out.empty() ? dir_ + "/child.out" : out;
-    const std::string err_path = dir_ + "/child.err";
-    ChildRun run;
-    const bench::ChildExit child = bench::SpawnAndWait(argv, in, out_path, err_path);
-    if (child.spawn_error != 0) {
-      run.err = argv[0] + ": " + std::strerror(child.spawn_error);
-      return run;
-    }
-    run.seconds = child.seconds;
-    run.peak_mb = static_cast<double>(child.usage.ru_maxrss) * 1024 / 1e6;
-    run.ok = child.ok();
-    if (out.empty()) run.out = ReadWholeFile(out_path);
-    run.err = ReadWholeFile(err_path);
-    if (!run.ok && run.err.empty()) run.err = child.Description();
-    run.values = bench::ReadValues(run.out);
-    return run;
-  }
-
-  ChildRun Ours(const std::vector<std::string>& args, const std::string& out = "") const {
-    std::vector<std::string> argv = {self_, "--worker"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Run(argv, "/dev/null", out);
-  }
-
-  ChildRun Tool(const std::vector<std::string>& args, const std::string& out = "") const {
-    std::vector<std::string> argv = {QUILLBURY_DBF};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Run(argv, "/dev/null", out);
-  }
-
-  // sqlite3 on `db` with `script` on its standard input; the shell's own settings file is
-  // not read, so only the script decides.
-  ChildRun Sqlite(const std::string& db, const std::string& script,
-                  const std::string& out = "") const {
-    const std::string script_path = dir_ + "/script.sql";
-    WriteWholeFile(script_path, script);
-    return Run({"sqlite3", "-batch", "-bail", "-init", "/dev/null", db}, script_path, out);
-  }
-
-  ChildRun ReadFile(const std::string& path) const { return Run({"cat", path}, "/dev/null", "/dev/null"); }
-
- private:
-  std::string self_;
-  std::string dir_;
-};
+// quillbury-dbf with `args`, run as `runner` runs every command.
+ProcessRun Tool(const Runner& runner, const std::vector<std::string>& args,
+                const std::string& out = "") {
+  std::vector<std::string> argv = {QUILLBURY_DBF};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runner.Run(argv, "/dev/null", out);
+}
 
 // ---- Results
 
@@ -424,7 +349,7 @@ struct Sample {
   double ours_peak_mb = 0, other_peak_mb = 0;
   std::string ours_error, other_error;
 
-  void AddOurs(const ChildRun& run, double time) {
+  void AddOurs(const ProcessRun& run, double time) {
     if (!run.ok) {
       ours_error = run.Failure();
       return;
@@ -432,7 +357,7 @@ struct Sample {
     ours = ours ? std::min(*ours, time) : time;
     ours_peak_mb = std::max(ours_peak_mb, run.peak_mb);
   }
-  void AddOther(const ChildRun& run, double time) {
+  void AddOther(const ProcessRun& run, double time) {
     if (!run.ok) {
       other_error = run.Failure();
       return;
@@ -543,7 +468,7 @@ bool SameKeyColumns(const std::string& a_path, const std::string& b_path, size_t
   }
 }
 
-std::string Describe(const ChildRun& run, double time) {
+std::string Describe(const ProcessRun& run, double time) {
   return run.ok ? FormatSeconds(time) + " s" : "failed (" + run.Failure() + ")";
 }
 
@@ -563,19 +488,6 @@ uint64_t SizeOf(const std::string& path) {
   const auto n = path.empty() ? 0 : fs::file_size(path, ec);
   return ec ? 0 : n;
 }
-
-std::string SqlSchema() {
-  std::string sql = "CREATE TABLE coins(";
-  const auto& columns = bench::CoinColumns();
-  for (size_t i = 0; i < columns.size(); ++i) {
-    std::string name = columns[i].name;
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    sql += (i ? ", " : "") + name + " " + columns[i].sql_type;
-  }
-  return sql + ");\n";
-}
-
-std::string SqlImport(const std::string& csv) { return ".import --csv \"" + csv + "\" coins\n"; }
 
 std::string SqlFirstRows() {
   return std::string("SELECT * FROM coins ORDER BY ") + kSqlKey + " LIMIT " + std::to_string(kFirstRows) + ";\n";
@@ -613,7 +525,7 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
   {
     double best = std::numeric_limits<double>::infinity();
     for (int r = 0; r < reps; ++r) {
-      const ChildRun run = runner.Ours({"read-csv", csv});
+      const ProcessRun run = runner.Ours({"read-csv", csv});
       if (run.ok) best = std::min(best, run.seconds);
     }
     if (std::isfinite(best)) note("of ours' append, reading and splitting the CSV alone takes " + FormatSeconds(best) + " s");
@@ -622,10 +534,10 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
   // Filled tables without the tag, for building it later. Timed once, for information.
   {
     Sample s;
-    const ChildRun ours = runner.Ours({"append", csv, plain_dbf, "notag"});
+    const ProcessRun ours = runner.Ours({"append", csv, plain_dbf, "notag"});
     s.AddOurs(ours, ours.seconds - ours.Value("sync"));
     remove_db(plain_db);
-    const ChildRun lite = runner.Sqlite(plain_db, SqlSchema() + SqlImport(csv));
+    const ProcessRun lite = runner.Sqlite(plain_db, CoinSqlSchema() + CoinSqlImport(csv));
     s.AddOther(lite, lite.seconds);
     Progress(label + " append, no tag: ours " + Describe(ours, ours.seconds - ours.Value("sync")) +
              ", sqlite3 " + Describe(lite, lite.seconds));
@@ -639,7 +551,7 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
     Sample s;
     double best_sync = std::numeric_limits<double>::infinity();
     for (int r = 0; r < reps; ++r) {
-      const ChildRun ours = runner.Ours({"append", csv, tagged_dbf, "tag"});
+      const ProcessRun ours = runner.Ours({"append", csv, tagged_dbf, "tag"});
       const double time = ours.seconds - ours.Value("sync");
       s.AddOurs(ours, time);
       if (ours.ok) best_sync = std::min(best_sync, ours.Value("sync"));
@@ -648,7 +560,7 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
         any_failure = true;
       }
       remove_db(tagged_db);
-      const ChildRun lite = runner.Sqlite(tagged_db, SqlSchema() + kSqlIndex + SqlImport(csv));
+      const ProcessRun lite = runner.Sqlite(tagged_db, CoinSqlSchema() + kSqlIndex + CoinSqlImport(csv));
       s.AddOther(lite, lite.seconds);
       Progress(label + " append with tag " + std::to_string(r + 1) + "/" + std::to_string(reps) + ": ours " +
                Describe(ours, time) + ", sqlite3 " + Describe(lite, lite.seconds));
@@ -673,12 +585,12 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
         if (!old.empty()) fs::remove(old);
       }
       fs::copy_file(plain_dbf, work_dbf, fs::copy_options::overwrite_existing);
-      const ChildRun ours = runner.Ours({"build-tag", work_dbf});
+      const ProcessRun ours = runner.Ours({"build-tag", work_dbf});
       const double time = ours.seconds - ours.Value("sync");
       s.AddOurs(ours, time);
       remove_db(work_db);
       fs::copy_file(plain_db, work_db, fs::copy_options::overwrite_existing);
-      const ChildRun lite = runner.Sqlite(work_db, kSqlIndex);
+      const ProcessRun lite = runner.Sqlite(work_db, kSqlIndex);
       s.AddOther(lite, lite.seconds);
       Progress(label + " build tag " + std::to_string(r + 1) + "/" + std::to_string(reps) + ": ours " +
                Describe(ours, time) + " (" + Format("%.1f", ours.peak_mb) + " MB), sqlite3 " +
@@ -701,13 +613,13 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
                               kFilterNeedle + "')>0;\n";
     double spent = 0;
     for (int r = 0; MoreRuns(r, reps, spent); ++r) {
-      const ChildRun ours = runner.Ours({"scan", tagged_dbf});
+      const ProcessRun ours = runner.Ours({"scan", tagged_dbf});
       s.AddOurs(ours, ours.seconds);
       if (ours.ok) ours_count = ours.Text("count");
-      const ChildRun lite = runner.Sqlite(tagged_db, query);
+      const ProcessRun lite = runner.Sqlite(tagged_db, query);
       s.AddOther(lite, lite.seconds);
       if (lite.ok) lite_count = SplitLines(lite.out).empty() ? "" : SplitLines(lite.out).front();
-      const ChildRun cat = runner.ReadFile(tagged_dbf);
+      const ProcessRun cat = runner.ReadFile(tagged_dbf);
       plain.AddOurs(ours, ours.seconds);
       plain.AddOther(cat, cat.seconds);
       spent += ours.seconds + lite.seconds + cat.seconds;
@@ -731,10 +643,10 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
     std::string ours_rows, lite_rows;
     double spent = 0;
     for (int r = 0; MoreRuns(r, reps, spent); ++r) {
-      const ChildRun ours = runner.Ours({"first-rows", tagged_dbf});
+      const ProcessRun ours = runner.Ours({"first-rows", tagged_dbf});
       s.AddOurs(ours, ours.seconds);
       if (ours.ok) ours_rows = ours.out;
-      const ChildRun lite = runner.Sqlite(tagged_db, SqlFirstRows());
+      const ProcessRun lite = runner.Sqlite(tagged_db, SqlFirstRows());
       s.AddOther(lite, lite.seconds);
       if (lite.ok) lite_rows = lite.out;
       spent += ours.seconds + lite.seconds;
@@ -770,7 +682,7 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
              (same < b.size() ? "\"" + b[same].substr(0, 40) + "\"" : "(none)"));
       }
     }
-    const ChildRun plan = runner.Sqlite(tagged_db, "EXPLAIN QUERY PLAN " + SqlFirstRows());
+    const ProcessRun plan = runner.Sqlite(tagged_db, "EXPLAIN QUERY PLAN " + SqlFirstRows());
     if (plan.ok) {
       const bool uses_index = plan.out.find("newindex") != std::string::npos;
       note(std::string("sqlite3 reads the first records ") +
@@ -786,11 +698,11 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
     const std::string query = std::string("SELECT * FROM coins ORDER BY ") + kSqlPaddedKey + ";\n";
     double spent = 0;
     for (int r = 0; MoreRuns(r, reps, spent); ++r) {
-      const ChildRun ours = runner.Ours({"walk-tag", tagged_dbf}, ours_out);
+      const ProcessRun ours = runner.Ours({"walk-tag", tagged_dbf}, ours_out);
       cursor.AddOurs(ours, ours.seconds);
-      const ChildRun tool = runner.Tool({"dump", "--tag", kTagName, tagged_dbf}, dump_out);
+      const ProcessRun tool = Tool(runner, {"dump", "--tag", kTagName, tagged_dbf}, dump_out);
       dump.AddOurs(tool, tool.seconds);
-      const ChildRun lite = runner.Sqlite(tagged_db, query, lite_out);
+      const ProcessRun lite = runner.Sqlite(tagged_db, query, lite_out);
       cursor.AddOther(lite, lite.seconds);
       dump.AddOther(lite, lite.seconds);
       spent += ours.seconds + tool.seconds + lite.seconds;
@@ -826,7 +738,7 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
     Sample s;
     std::string verdict;
     for (int r = 0; r < reps; ++r) {
-      const ChildRun ours = runner.Tool({"check", tagged_dbf});
+      const ProcessRun ours = Tool(runner, {"check", tagged_dbf});
       s.AddOurs(ours, ours.seconds);
       verdict = ours.ok ? ours.out.substr(0, ours.out.find('\n')) : ours.Failure();
       Progress(label + " check " + std::to_string(r + 1) + "/" + std::to_string(reps) + ": " +
@@ -868,7 +780,7 @@ int main(int argc, char** argv) {
   const std::string root = *folder;
   Runner runner(*self, root);
 
-  const ChildRun version = runner.Run({"sqlite3", "-version"});
+  const ProcessRun version = runner.Run({"sqlite3", "-version"});
   if (!version.ok) {
     std::fprintf(stderr, "engine_bench: sqlite3 does not run (%s); install the sqlite3 package\n",
                  version.Failure().c_str());
@@ -886,9 +798,9 @@ int main(int argc, char** argv) {
     // What starting a process costs each side, to read the short figures against.
     Sample start;
     for (int r = 0; r < std::max(reps, 5); ++r) {
-      const ChildRun ours = runner.Ours({"noop"});
+      const ProcessRun ours = runner.Ours({"noop"});
       start.AddOurs(ours, ours.seconds);
-      const ChildRun lite = runner.Sqlite(":memory:", "");
+      const ProcessRun lite = runner.Sqlite(":memory:", "");
       start.AddOther(lite, lite.seconds);
     }
     if (start.ours && start.other) {

@@ -24,19 +24,36 @@
 //               not grow with the records (the window's paint buffer, the glyphs drawn, the
 //               engine's block cache, the rows read for the page); and the peak resident
 //               size of the process up to the first paint.
+// Then, in other fresh processes, a search: after the first paint the Search command shows the
+// search window, two levels are typed into it (Country contains "AN" and Purchase Price
+// between 10 and 500; or Topic contains "SHIP") and OK is pressed, as a user would:
+//   count       from OK until the main window shows the count of records in view;
+//   first page  from OK until the grid has painted its first page of the records found;
+//   memory      the growth of the model's bytes and of the resident size from OK (the whole
+//               collection in the grid) to that paint, per record in view;
+// both times against sqlite3 (a fresh process) counting the same records of the same
+// collection (coins.db beside MASTER.DBF, imported once from the generator's CSV), and against
+// `cat` reading the .DBF. The count shown must be sqlite3's.
 // The files are read once before the runs, so every run finds them in the page cache. Each
 // size runs --reps times (default 3) and the best run counts, since other work on the machine
 // only ever adds time.
 //
 // Every figure printed is measured in this run. The exit status is 1 when a run fails (the
-// window reported an error, or the grid did not show what it should), not when a figure misses.
+// window reported an error, or the grid did not show what it should) or the search's count is
+// not sqlite3's, not when a figure misses.
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -60,6 +77,8 @@
 #include "coin_data.h"
 #include "dbase/DatabaseError.h"
 #include "dbase/Table.h"
+#include "find/TMySearch.h"
+#include "find/TSearchOptions.h"
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
 #include "store/Dialogs.h"
@@ -81,6 +100,23 @@ constexpr double kBytesPerRecordTarget = 16;
 constexpr uint64_t kBaseRecords = 1000;
 // Longest wait for a paint before a run counts as failed.
 constexpr int kPaintTimeoutMs = 120000;
+
+// The search measured: two levels typed into the search window, OK pressed.
+constexpr char kCountryNeedle[] = "AN";  // level 1: Country contains
+constexpr int kPriceAbove = 10;          // level 1: and Purchase Price " > X < "
+constexpr int kPriceBelow = 500;
+constexpr char kTopicNeedle[] = "SHIP";  // level 2: or Topic contains
+// Targets against the same question put to sqlite3, and against reading the .DBF with cat.
+constexpr double kSearchToSqlite = 0.5;
+constexpr double kSearchToRead = 3.0;
+constexpr double kSearchBytesPerRecord = 8;
+
+// The search as sqlite3 asks it of the same collection.
+std::string SearchSql() {
+  return std::string("SELECT count(*) FROM coins WHERE (instr(upper(country),'") + kCountryNeedle +
+         "')>0 AND purchasepr>" + std::to_string(kPriceAbove) + " AND purchasepr<" +
+         std::to_string(kPriceBelow) + ") OR (instr(upper(topic),'" + kTopicNeedle + "')>0);\n";
+}
 
 // Resident size of this process, from /proc/self/statm.
 uint64_t ResidentBytes() {
@@ -265,7 +301,121 @@ int Fail(const std::string& why) {
   return 1;
 }
 
-int Worker(const std::string& dir, uint64_t expected, int64_t spawned_ns) {
+// The row of the search grid (its field number) for the field stored as `name`.
+int FieldRowOf(std::string_view name) {
+  for (const store::FieldInfo& field : store::kFieldTable) {
+    if (name == field.name) return field.number;
+  }
+  throw std::runtime_error("no field " + std::string(name));
+}
+
+// Types `text` into the criteria cell of `row`, through the editor the cell opens.
+void TypeCriteria(QTableWidget& grid, int row, const QString& text) {
+  grid.setCurrentCell(row - 1, find::TMySearch::kCriteriaColumn);
+  auto* editor = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
+  if (editor == nullptr) throw std::runtime_error("row " + std::to_string(row) + " has no editor");
+  editor->setText(text);
+  // A mask's blanks do not count: its editor leaves them out of its text.
+  if (QString(editor->text()).remove(u' ') != QString(text).remove(u' ')) {
+    throw std::runtime_error("row " + std::to_string(row) + " took \"" +
+                             editor->text().toStdString() + "\", not \"" + text.toStdString() +
+                             "\"");
+  }
+}
+
+// Fills the two levels into the search window, as the user would: the operator of Purchase
+// Price chosen in its options, the values typed, Find More between the levels.
+void EnterSearch(find::TMySearch& search) {
+  auto* grid = search.findChild<QTableWidget*>(QStringLiteral("SearchGrid"));
+  auto* more = search.findChild<QPushButton*>(QStringLiteral("MoreButton"));
+  if (grid == nullptr || more == nullptr)
+    throw std::runtime_error("the search window is incomplete");
+  const int price = FieldRowOf("PurchasePr");
+  QTimer::singleShot(0, &search, [] {
+    auto* options = qobject_cast<find::TSearchOptions*>(QApplication::activeModalWidget());
+    if (options == nullptr) return;
+    options->ListBox1->setCurrentRow(static_cast<int>(find::Operator::kBetween) - 1);
+    options->OkButton->click();
+  });
+  search.OpenOptions(price);
+  if (search.row_operator(price) != find::Operator::kBetween) {
+    throw std::runtime_error("Purchase Price did not take the operator \" > X < \"");
+  }
+  // The between mask: nine places for the lower bound, eight for the upper.
+  TypeCriteria(*grid, price,
+               QStringLiteral("> %1 AND < %2")
+                   .arg(QString::number(kPriceAbove), -9)
+                   .arg(QString::number(kPriceBelow), -8));
+  TypeCriteria(*grid, FieldRowOf("Country"), QString::fromLatin1(kCountryNeedle));
+  more->click();
+  TypeCriteria(*grid, FieldRowOf("Topic"), QString::fromLatin1(kTopicNeedle));
+}
+
+// After the first paint of the whole collection: the Search command, the two levels entered
+// in its window and OK pressed there, then the count shown and the first page painted.
+int SearchWorker(WatchingApplication& application, app::TMain& window, app::CoinGrid& grid,
+                 const QuietDialogs& dialogs) {
+  auto* search = window.findChild<find::TMySearch*>(QStringLiteral("TMySearch"));
+  auto* command = window.findChild<QAction*>(QStringLiteral("MenuSearch"));
+  auto* count_label = window.findChild<QLabel*>(QStringLiteral("CountLabel"));
+  if (search == nullptr || command == nullptr || count_label == nullptr) {
+    return Fail("the main window has no search window, Search command or count");
+  }
+  app::CollectionModel* model = grid.collection();
+  std::optional<Clock::time_point> ok_pressed;
+  uint64_t rss_at_ok = 0, model_at_ok = 0;
+  std::string fault;
+  // Runs inside the search window's own event loop, once the Search command has shown it.
+  QTimer::singleShot(0, search, [&] {
+    if (QApplication::activeModalWidget() != search) {
+      fault = "the Search command did not show the search window";
+      return;
+    }
+    try {
+      EnterSearch(*search);
+    } catch (const std::exception& e) {
+      fault = e.what();
+      search->reject();
+      return;
+    }
+    rss_at_ok = ResidentBytes();
+    model_at_ok = model->HeldBytes();
+    ok_pressed = Clock::now();
+    search->findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
+  });
+  command->trigger();
+  // The command has set the count as its last step.
+  const auto count_shown = Clock::now();
+  if (!fault.empty()) return Fail(fault);
+  if (!ok_pressed) return Fail("the search window did not take the search");
+  if (!dialogs.shown.empty()) return Fail(dialogs.shown.front().toStdString());
+  if (!window.search_on()) return Fail("the search is not on after OK");
+  const int count = model->rows();
+  if (count_label->text() != QString::number(count)) {
+    return Fail("the count shows " + count_label->text().toStdString() + " with " +
+                std::to_string(count) + " rows in view");
+  }
+  const auto painted = application.WaitForPaint(grid.viewport(), [&] { return RowShown(grid, 0); });
+  if (!painted) return Fail("the first page of the search was not painted");
+  const uint64_t rss_after = ResidentBytes();
+
+  std::printf("search_count %d\n", count);
+  std::printf("ok_to_count %.6f\n", Seconds(count_shown - *ok_pressed));
+  std::printf("ok_to_paint %.6f\n", Seconds(*painted - *ok_pressed));
+  const auto print = [](const char* key, uint64_t value) {
+    std::printf("%s %llu\n", key, static_cast<unsigned long long>(value));
+  };
+  print("search_rss_before", rss_at_ok);
+  print("search_rss_after", rss_after);
+  print("search_model_before", model_at_ok);
+  print("search_model_after", model->HeldBytes());
+  std::fflush(stdout);
+  return 0;
+}
+
+// Starts the main window on the collection in `dir` and measures its first paint; then either
+// moves through the whole collection (Ctrl+End, scrollToBottom) or, with `search`, searches it.
+int Worker(const std::string& dir, uint64_t expected, int64_t spawned_ns, bool search) {
   const Clock::time_point spawned{Clock::duration(spawned_ns)};
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int argc = 1;
@@ -314,6 +464,7 @@ int Worker(const std::string& dir, uint64_t expected, int64_t spawned_ns) {
   print("rss_after", rss_after);
   print("rss_peak", rss_peak);
   print("model_bytes", model->HeldBytes());
+  if (search) return SearchWorker(application, window, *grid, dialogs);
 
   if (expected > 0) {
     const int last = model->rows() - 1;
@@ -362,15 +513,21 @@ struct ChildRun {
   }
 };
 
+// `mode`: "scroll" or "search" (see Worker).
 ChildRun RunWorker(const std::string& self, const std::string& scratch, const std::string& dir,
-                   uint64_t count) {
+                   uint64_t count, const std::string& mode) {
   const std::string out_path = scratch + "/worker.out";
   const std::string err_path = scratch + "/worker.err";
   ChildRun run;
   const auto spawned = Clock::now();
   const std::vector<std::string> args = {
-      self, "--worker", dir, std::to_string(count),
-      std::to_string(std::chrono::duration_cast<Clock::duration>(spawned.time_since_epoch()).count())};
+      self,
+      "--worker",
+      dir,
+      std::to_string(count),
+      std::to_string(
+          std::chrono::duration_cast<Clock::duration>(spawned.time_since_epoch()).count()),
+      mode};
   const bench::ChildExit child = bench::SpawnAndWait(args, "/dev/null", out_path, err_path);
   if (child.spawn_error != 0) {
     run.failure = self + ": " + std::strerror(child.spawn_error);
@@ -428,9 +585,79 @@ Best Measure(const std::string& self, const std::string& scratch, const std::str
              uint64_t count, int reps) {
   Best best;
   for (int r = 0; r < reps; ++r) {
-    const ChildRun run = RunWorker(self, scratch, dir, count);
+    const ChildRun run = RunWorker(self, scratch, dir, count, "scroll");
     best.Add(run);
     if (!run.ok) break;
+  }
+  return best;
+}
+
+// ---- The search, beside sqlite3 and cat
+
+// The same collection for sqlite3: coins.db in `dir`, made from the generator's CSV unless it
+// is there already. Returns its path.
+std::string SqliteCollection(const Runner& runner, const std::string& dir, uint64_t count) {
+  const std::string db = dir + "/coins.db";
+  if (fs::exists(db)) {
+    const ProcessRun have = runner.Sqlite(db, "SELECT count(*) FROM coins;\n");
+    if (have.ok && have.out == std::to_string(count) + "\n") return db;
+    fs::remove(db);
+  }
+  const std::string csv = dir + "/coins.csv";
+  WriteCoinCsv(csv, count);
+  const ProcessRun made = runner.Sqlite(db, CoinSqlSchema() + CoinSqlImport(csv));
+  fs::remove(csv);
+  if (!made.ok)
+    throw std::runtime_error("sqlite3 did not import the collection: " + made.Failure());
+  return db;
+}
+
+// The best of every search run of one size, and of sqlite3 and cat run between them.
+struct SearchBest {
+  std::optional<double> ok_to_count, ok_to_paint, sqlite, read;
+  // Growth per record in view from OK (the whole collection in the grid) to the first page of
+  // the search painted.
+  std::optional<double> model_growth, rss_growth;
+  std::string count = "?", sqlite_count = "?";
+  std::string failure;
+};
+
+SearchBest MeasureSearch(const std::string& self, const Runner& runner, const std::string& scratch,
+                         const std::string& dir, uint64_t count, int reps) {
+  SearchBest best;
+  const std::string db = SqliteCollection(runner, dir, count);
+  const std::string sql = SearchSql();
+  for (int r = 0; r < reps; ++r) {
+    const ChildRun run = RunWorker(self, scratch, dir, count, "search");
+    if (!run.ok) {
+      best.failure = run.failure;
+      break;
+    }
+    Best::Min(&best.ok_to_count, run.Number("ok_to_count"));
+    Best::Min(&best.ok_to_paint, run.Number("ok_to_paint"));
+    best.count = run.values.at("search_count");
+    const double in_view = *run.Number("search_count");
+    const auto growth = [&](const char* before, const char* after) -> std::optional<double> {
+      const auto b = run.Number(before), a = run.Number(after);
+      if (!b || !a || in_view <= 0) return std::nullopt;
+      return (*a - *b) / in_view;
+    };
+    Best::Min(&best.model_growth, growth("search_model_before", "search_model_after"));
+    Best::Min(&best.rss_growth, growth("search_rss_before", "search_rss_after"));
+
+    const ProcessRun lite = runner.Sqlite(db, sql);
+    if (!lite.ok) {
+      best.failure = "sqlite3: " + lite.Failure();
+      break;
+    }
+    Best::Min(&best.sqlite, lite.seconds);
+    best.sqlite_count = lite.out.substr(0, lite.out.find('\n'));
+    const ProcessRun cat = runner.ReadFile(DbfIn(dir));
+    if (cat.ok) Best::Min(&best.read, cat.seconds);
+    Progress("search " + std::to_string(r + 1) + "/" + std::to_string(reps) + ": OK to count " +
+             Format("%.3f", *run.Number("ok_to_count")) + " s, to paint " +
+             Format("%.3f", *run.Number("ok_to_paint")) + " s; sqlite3 " +
+             Format("%.3f", lite.seconds) + " s, cat " + Format("%.3f", cat.seconds) + " s");
   }
   return best;
 }
@@ -467,28 +694,64 @@ Line Shown(const std::string& figure, std::optional<double> value, const std::st
 }
 
 void PrintTable(const std::vector<Line>& lines) {
-  const std::vector<std::string> head = {"figure", "measured", "target", "ratio", "result"};
-  std::vector<size_t> width(head.size());
-  const auto cells = [](const Line& l) {
-    return std::vector<std::string>{l.figure, l.measured, l.target, l.ratio, l.result};
-  };
-  for (size_t i = 0; i < head.size(); ++i) width[i] = head[i].size();
-  for (const Line& l : lines) {
-    const auto c = cells(l);
-    for (size_t i = 0; i < c.size(); ++i) width[i] = std::max(width[i], c[i].size());
+  std::vector<std::vector<std::string>> cells;
+  for (const Line& l : lines) cells.push_back({l.figure, l.measured, l.target, l.ratio, l.result});
+  bench::PrintTable({"figure", "measured", "target", "ratio", "result"}, cells, {0});
+}
+
+// A row of the search's table: a time of ours against another program's on the same data.
+using SearchLine = std::vector<std::string>;
+
+SearchLine AgainstRow(const std::string& figure, std::optional<double> ours,
+                      const std::string& other_name, std::optional<double> other, double limit) {
+  SearchLine row = {figure,     ours ? Format("%.3f s", *ours) : "-",
+                    other_name, other ? Format("%.3f s", *other) : "-",
+                    "-",        "<= " + Format("%g", limit) + "x",
+                    "-"};
+  if (ours && other && *other > 0) {
+    const double ratio = *ours / *other;
+    row[4] = Format("%.2fx", ratio);
+    row[6] = ratio <= limit ? "PASS" : "MISS";
+    if (ratio > limit) any_miss = true;
   }
-  const auto print = [&](const std::vector<std::string>& c) {
-    std::string out;
-    for (size_t i = 0; i < c.size(); ++i) {
-      const std::string pad(width[i] - c[i].size(), ' ');
-      out += i == 0 ? c[i] + pad : "  " + pad + c[i];
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    std::printf("%s\n", out.c_str());
+  return row;
+}
+
+SearchLine BytesRow(const std::string& figure, std::optional<double> bytes) {
+  SearchLine row = {figure, bytes ? Format("%.2f B", *bytes) : "-",
+                    "",     "",
+                    "",     "<= " + Format("%g", kSearchBytesPerRecord) + " B",
+                    "-"};
+  if (bytes) {
+    row[6] = *bytes <= kSearchBytesPerRecord ? "PASS" : "MISS";
+    if (*bytes > kSearchBytesPerRecord) any_miss = true;
+  }
+  return row;
+}
+
+// The rows of one size; false when the count shown is not sqlite3's.
+bool AddSearchRows(const std::string& size, const SearchBest& best, std::vector<SearchLine>* rows) {
+  if (!best.failure.empty()) {
+    rows->push_back({size + ": run failed: " + best.failure, "", "", "", "", "", ""});
+    return false;
+  }
+  rows->push_back({size, "", "", "", "", "", ""});
+  rows->push_back(
+      AgainstRow("  OK to count shown", best.ok_to_count, "sqlite3", best.sqlite, kSearchToSqlite));
+  rows->push_back(AgainstRow("", best.ok_to_count, "cat .DBF", best.read, kSearchToRead));
+  rows->push_back(AgainstRow("  OK to first page painted", best.ok_to_paint, "sqlite3", best.sqlite,
+                             kSearchToSqlite));
+  rows->push_back(AgainstRow("", best.ok_to_paint, "cat .DBF", best.read, kSearchToRead));
+  rows->push_back(BytesRow("  model growth per record in view", best.model_growth));
+  rows->push_back(BytesRow("  RSS growth per record in view", best.rss_growth));
+  const bool agree = best.count == best.sqlite_count;
+  const auto number = [](const std::string& digits) {
+    const auto n = ParseSize(digits);
+    return n ? WithCommas(*n) : digits;
   };
-  print(head);
-  PrintRule(width);
-  for (const Line& l : lines) print(cells(l));
+  rows->push_back({"  records in view", number(best.count), "sqlite3", number(best.sqlite_count),
+                   "", "equal", agree ? "PASS" : "FAIL"});
+  return agree;
 }
 
 }  // namespace
@@ -496,9 +759,10 @@ void PrintTable(const std::vector<Line>& lines) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "--worker") {
-    if (args.size() != 4) return Fail("the worker takes a folder, a record count and a time");
+    if (args.size() != 5)
+      return Fail("the worker takes a folder, a record count, a time and a mode");
     try {
-      return Worker(args[1], std::stoull(args[2]), std::stoll(args[3]));
+      return Worker(args[1], std::stoull(args[2]), std::stoll(args[3]), args[4] == "search");
     } catch (const std::exception& e) {
       return Fail(e.what());
     }
@@ -528,7 +792,9 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "grid_bench: data in %s\n", root.c_str());
   const std::string load_before = LoadAverage();
 
+  const Runner runner(self, scratch);
   std::vector<Line> lines;
+  std::vector<SearchLine> search_rows;
   std::vector<std::string> notes;
   int status = 0;
   try {
@@ -588,6 +854,11 @@ int main(int argc, char** argv) {
       lines.push_back(Shown("  peak RSS up to the first paint",
                             best.rss_peak ? std::optional(*best.rss_peak / 1e6) : std::nullopt, " MB",
                             "%.1f"));
+
+      Progress(WithCommas(n) + " records: the search, " + std::to_string(reps) + " runs");
+      if (!AddSearchRows(size, MeasureSearch(self, runner, scratch, dir, n, reps), &search_rows)) {
+        status = 1;
+      }
       if (!keep && data.empty()) fs::remove_all(dir, ec);
     }
     if (base.rss_growth && base.spawn_to_paint) {
@@ -604,6 +875,13 @@ int main(int argc, char** argv) {
               sysconf(_SC_NPROCESSORS_ONLN), load_before.c_str(), LoadAverage().c_str());
   std::printf("each figure: best of %d runs, each a fresh process, files in the page cache\n\n", reps);
   PrintTable(lines);
+  std::printf(
+      "\nthe search: level 1 Country contains \"%s\" and Purchase Price > %d < %d, level 2 Topic\n"
+      "contains \"%s\"; entered in the search window, timed from OK; sqlite3 (a fresh process):\n"
+      "%s\n",
+      kCountryNeedle, kPriceAbove, kPriceBelow, kTopicNeedle, SearchSql().c_str());
+  bench::PrintTable({"figure", "ours", "against", "its time", "ratio", "target", "result"},
+                    search_rows, {0, 2, 5, 6});
   if (!notes.empty()) std::printf("\n");
   for (const std::string& n : notes) std::printf("%s\n", n.c_str());
   if (any_miss) std::printf("\nMISS: a figure is over its target\n");
@@ -614,8 +892,9 @@ int main(int argc, char** argv) {
     std::printf("data kept in %s\n", root.c_str());
   }
   if (root == scratch && keep) {
-    fs::remove(scratch + "/worker.out", ec);
-    fs::remove(scratch + "/worker.err", ec);
+    for (const char* file : {"worker.out", "worker.err", "child.out", "child.err", "script.sql"}) {
+      fs::remove(scratch + "/" + file, ec);
+    }
   } else {
     fs::remove_all(scratch, ec);
   }

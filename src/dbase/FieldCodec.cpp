@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "dbase/DatabaseError.h"
 
@@ -14,6 +16,38 @@ std::string_view Trim(std::string_view s) {
   if (b == std::string_view::npos) return {};
   const size_t e = s.find_last_not_of(' ');
   return s.substr(b, e - b + 1);
+}
+
+// Most numeric fields hold a plain decimal of a few digits ("-12.50"): read as a whole number
+// of its last place, then divided by that place's power of ten. With at most 15 digits both are
+// exact in a double, and a division rounds correctly, so this is the double nearest the text,
+// as from_chars gives it, without its general work. Nothing for any other text.
+std::optional<double> ReadPlainDecimal(std::string_view text) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr int kMaxDigits = 15;
+  size_t i = 0;
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) ++i;
+  uint64_t whole = 0;
+  int digits = 0;
+  int decimals = -1;  // -1 until the point
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > kMaxDigits) return std::nullopt;
+      whole = whole * 10 + static_cast<uint64_t>(c - '0');
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  double v = static_cast<double>(whole);
+  if (decimals > 0) v /= kPowersOfTen[decimals];
+  return negative ? -v : v;
 }
 
 DatabaseError FieldFault(const FieldDef& field, const std::string& fault) {
@@ -82,6 +116,10 @@ bool ParseNumber(std::string_view text, double* value) {
   text = Trim(text);
   if (text.empty()) return false;
   if (text.front() == '+') text.remove_prefix(1);
+  if (const std::optional<double> plain = ReadPlainDecimal(text)) {
+    *value = *plain;
+    return true;
+  }
   // from_chars takes no leading '+'; it does take ".5" and "5.".
   double v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v,

@@ -907,10 +907,19 @@ void Table::ForEachInView(const std::function<bool(uint32_t recno)>& visit) {
   if (d.current_tag >= 0) d.ApplyPending();
   const bool all_visible = !filter_ && d.deleted_known && d.deleted == 0;
   if (d.current_tag >= 0) {
+    if (all_visible) {
+      d.order().ForEach(d.order_tag(), [&](uint32_t recno) {
+        return recno < 1 || recno > d.count() || visit(recno);
+      });
+      return;
+    }
+    // Reading each record where the tag has it would be one small read per record, in no
+    // order. One pass through the table in large reads marks those in view (a bit each), and
+    // the tag then only gives their order.
+    std::vector<bool> in_view(static_cast<size_t>(d.count()) + 1);
+    d.Scan([&](uint32_t recno, const char* record) { in_view[recno] = Visible(recno, record); });
     d.order().ForEach(d.order_tag(), [&](uint32_t recno) {
-      if (recno < 1 || recno > d.count()) return true;
-      if (!all_visible && !Visible(recno, d.Read(recno))) return true;
-      return visit(recno);
+      return recno < 1 || recno > d.count() || !in_view[recno] || visit(recno);
     });
     return;
   }

@@ -44,6 +44,10 @@ class RecordView {
   std::string Text(int field) const;
   // The stored bytes of a field without blanks at either end; valid while the record is.
   std::string_view TrimmedView(int field) const;
+  // The stored bytes of a field, blanks included; valid while the record is.
+  std::string_view StoredView(int field) const {
+    return RawField((*fields_)[static_cast<size_t>(field)], record_);
+  }
   double Number(int field) const;
   int32_t Date(int field) const;  // Julian day, 0 = blank
   // By name; an unknown name throws DatabaseError.

@@ -34,10 +34,34 @@ QChar OperatorChar(Operator op) {
   }
 }
 
-// Where the stored text occurs in the field, letters a-z matched in either case.
-bool ContainsUpper(std::string_view field, const std::string& upper) {
-  return std::search(field.begin(), field.end(), upper.begin(), upper.end(),
-                     [](char f, char u) { return UpperAscii(f) == u; }) != field.end();
+// Whether `upper` (its letters a-z upper-cased) occurs in the field, letters a-z matched in
+// either case.
+bool ContainsUpper(std::string_view field, std::string_view upper) {
+  const size_t length = upper.size();
+  if (length == 0) return true;
+  if (field.size() < length) return false;
+  // A letter's two cases differ in bit 0x20 alone, so with that bit set on both sides a letter
+  // of the text meets either case; any other character meets itself only.
+  const auto fold = [](char u) { return static_cast<char>(u >= 'A' && u <= 'Z' ? 0x20 : 0); };
+  const auto meets = [&fold](char f, char u) { return (f | fold(u)) == (u | fold(u)); };
+  // The first two characters together pick the places worth a closer look: one of them alone
+  // (an A in a country's name) is met too often for the test to be predicted.
+  const char first = upper[0];
+  const char second = length > 1 ? upper[1] : upper[0];
+  const size_t second_at = length > 1 ? 1 : 0;
+  for (size_t at = 0, last = field.size() - length; at <= last; ++at) {
+    if (!(meets(field[at], first) & meets(field[at + second_at], second))) continue;
+    size_t i = 2;
+    while (i < length && meets(field[at + i], upper[i])) ++i;
+    if (i >= length) return true;
+  }
+  return false;
+}
+
+// A text with no blank at either end occurs in a field's stored bytes exactly where it occurs
+// in them trimmed; only one with such a blank needs the field trimmed first.
+bool EdgeBlank(std::string_view text) {
+  return !text.empty() && (text.front() == ' ' || text.back() == ' ');
 }
 
 }  // namespace
@@ -189,7 +213,9 @@ bool SearchCriteria::Matches(const dbase::RecordView& record) const {
       if (field < 0) {
         holds = false;
       } else if (criterion.kind == SearchCriterion::kContains) {
-        holds = ContainsUpper(record.TrimmedView(field), criterion.text);
+        holds = ContainsUpper(
+            EdgeBlank(criterion.text) ? record.TrimmedView(field) : record.StoredView(field),
+            criterion.text);
       } else {
         const double value = criterion.is_date ? record.Date(field) : record.Number(field);
         const double wanted = criterion.is_date ? criterion.date : criterion.number;

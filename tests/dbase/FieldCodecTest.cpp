@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbase/DatabaseError.h"
@@ -33,6 +39,67 @@ TEST(FieldCodecTest, RoundsHalfAwayFromZeroWithoutRepresentationError) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RoundToText(c.value, c.decimals), c.expected) << c.name;
+  }
+}
+
+// What the standard library reads from the text, blanks and a leading '+' taken off.
+std::optional<double> StandardReading(std::string_view text) {
+  const size_t b = text.find_first_not_of(' ');
+  if (b == std::string_view::npos) return std::nullopt;
+  text = text.substr(b, text.find_last_not_of(' ') - b + 1);
+  if (text.front() == '+') text.remove_prefix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v,
+                                         std::chars_format::fixed | std::chars_format::scientific);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+TEST(FieldCodecTest, NumbersReadAsTheNearestDoubleToTheirText) {
+  std::vector<std::string> texts = {"   12.50",
+                                    "-0.00",
+                                    "0",
+                                    "5.",
+                                    ".5",
+                                    "-.5",
+                                    "+3",
+                                    "+-3",
+                                    "1.2.3",
+                                    "1 2",
+                                    "-",
+                                    ".",
+                                    "1e3",
+                                    "2.5E-2",
+                                    "999999999999999",
+                                    "9999999999999999",
+                                    "0.1",
+                                    "123456789.123456",
+                                    "-99999999.99",
+                                    "00000.001",
+                                    "12345678901234567890",
+                                    "0.000000000000001"};
+  // Money and counts as fields hold them, over the whole range of digits and decimals.
+  std::mt19937_64 random(97);
+  for (int i = 0; i < 200000; ++i) {
+    const int decimals = static_cast<int>(random() % 8);
+    const uint64_t whole = random() % 1000000000000000ull >> (random() % 50);
+    std::string text = std::to_string(whole);
+    if (decimals > 0) {
+      text.insert(0, std::string(static_cast<size_t>(decimals), '0'));
+      text.insert(text.size() - static_cast<size_t>(decimals), ".");
+    }
+    if (random() % 3 == 0) text.insert(0, "-");
+    texts.push_back(std::string(random() % 4, ' ') + text);
+  }
+  for (const std::string& text : texts) {
+    double ours = 0;
+    const bool read = ParseNumber(text, &ours);
+    const std::optional<double> standard = StandardReading(text);
+    ASSERT_EQ(read, standard.has_value()) << '"' << text << '"';
+    if (!read) continue;
+    // The same double, bit for bit (the sign of a zero too).
+    ASSERT_EQ(std::bit_cast<uint64_t>(ours), std::bit_cast<uint64_t>(*standard))
+        << '"' << text << '"';
   }
 }
 

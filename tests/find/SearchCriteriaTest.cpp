@@ -132,6 +132,39 @@ TEST_F(SearchCriteriaTest, EachKindOfRowFindsItsRecords) {
   }
 }
 
+TEST_F(SearchCriteriaTest, ContainsFindsTheTextWhereverItStandsInTheField) {
+  // Country is 20 characters wide; text is Windows-1252.
+  std::vector<Coin> coins;
+  for (const char* country : {"Andorra", "Japan", "Mali", "ABCDEFGHIJKLMNOPQRST", "New Zealand",
+                              "{braces}", "Caf\xE9", "CAF\xC9"}) {
+    coins.emplace_back().country = country;
+  }
+  Make(coins);
+  struct Case {
+    const char* name;
+    QString text;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {"two letters at the start, the end and inside",
+       u"an"_s,
+       {"Andorra", "Japan", "New Zealand"}},
+      {"one letter", u"m"_s, {"Mali", "ABCDEFGHIJKLMNOPQRST"}},
+      {"the last characters of a full field", u"qrst"_s, {"ABCDEFGHIJKLMNOPQRST"}},
+      {"the whole of a full field", u"abcdefghijklmnopqrst"_s, {"ABCDEFGHIJKLMNOPQRST"}},
+      {"a text longer than the field", u"abcdefghijklmnopqrstu"_s, {}},
+      {"a blank inside the text", u"w z"_s, {"New Zealand"}},
+      {"characters that are not letters keep their case", u"["_s, {}},
+      {"a brace is itself", u"{"_s, {"{braces}"}},
+      {"letters beyond a-z are matched as they are", u"\u00e9"_s, {"Caf\xE9"}},
+  };
+  for (const Case& c : cases) {
+    SearchCriteria criteria;
+    ASSERT_EQ(Save(criteria, kCountry, c.text).kind, LevelOutcome::kSaved) << c.name;
+    EXPECT_EQ(Found(criteria), c.found) << c.name;
+  }
+}
+
 TEST_F(SearchCriteriaTest, LevelsAreAlternativesAndCriteriaOfALevelAllHold) {
   Make({{"Canada", "Birds", "", "", 0},
         {"Canada", "Ships", "", "", 0},
