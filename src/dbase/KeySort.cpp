@@ -9,18 +9,19 @@
 namespace dbase {
 namespace {
 
-DatabaseError Fault(const SortSpec& spec, const std::string& what,
+DatabaseError Fault(const SortSpec& sort_spec, const std::string& what,
                     ErrorKind kind = ErrorKind::kCorrupt) {
-  return FileError(spec.index_path, "tag " + spec.tag_name + ": " + what, kind);
+  return FileError(sort_spec.index_path, "tag " + sort_spec.tag_name + ": " + what, kind);
 }
 
-int Compare(const SortSpec& spec, std::string_view a, std::string_view b) {
-  const int c = CompareKeys(spec.key_type, a, b);
-  return spec.descending ? -c : c;
+int Compare(const SortSpec& sort_spec, std::string_view a, std::string_view b) {
+  const int c = CompareKeys(sort_spec.key_type, a, b);
+  return sort_spec.descending ? -c : c;
 }
 
-DatabaseError DuplicateEntry(const SortSpec& spec, uint32_t recno) {
-  return Fault(spec, "the key list holds record " + std::to_string(recno) + " twice under one key",
+DatabaseError DuplicateEntry(const SortSpec& sort_spec, uint32_t recno) {
+  return Fault(sort_spec,
+               "the key list holds record " + std::to_string(recno) + " twice under one key",
                ErrorKind::kBadArgument);
 }
 
@@ -62,16 +63,16 @@ void SortItems(Item* begin, Item* end, const Less& less) {
 }
 
 template <size_t kWords>
-std::vector<uint32_t> SortCharKeysBy(const SortSpec& spec, const KeyList& keys) {
+std::vector<uint32_t> SortCharKeysBy(const SortSpec& sort_spec, const KeyList& keys) {
   constexpr size_t kChunk = kWords * 8;
   struct Item {
     std::array<uint64_t, kWords> w;
     uint32_t index;
   };
   const size_t n = keys.recnos.size();
-  const size_t length = spec.key_length;
+  const size_t length = sort_spec.key_length;
   const size_t total = length + 4;
-  const bool invert = spec.descending;
+  const bool invert = sort_spec.descending;
   const auto* base = reinterpret_cast<const uint8_t*>(keys.keys.data());
   auto load = [&](Item& item, size_t offset) {
     uint8_t bytes[kChunk] = {};
@@ -118,7 +119,8 @@ std::vector<uint32_t> SortCharKeysBy(const SortSpec& spec, const KeyList& keys) 
       size_t j = i + 1;
       while (j < r.end && items[j].w == items[i].w) ++j;
       if (j - i > 1) {
-        if (r.offset + kChunk >= total) throw DuplicateEntry(spec, keys.recnos[items[i].index]);
+        if (r.offset + kChunk >= total)
+          throw DuplicateEntry(sort_spec, keys.recnos[items[i].index]);
         ranges.push_back({i, j, r.offset + kChunk});
       }
       i = j;
@@ -135,22 +137,23 @@ std::vector<uint32_t> SortCharKeysBy(const SortSpec& spec, const KeyList& keys) 
 // index as integers, so a comparison never reaches into the key list: a key of up to 28
 // bytes sorts in one pass. A longer one is sorted by its first 32 bytes, then each run
 // that ties there by the next 32, and so on; the key list is read again only for those.
-std::vector<uint32_t> SortCharKeys(const SortSpec& spec, const KeyList& keys) {
-  return spec.key_length + 4 <= 16 ? SortCharKeysBy<2>(spec, keys) : SortCharKeysBy<4>(spec, keys);
+std::vector<uint32_t> SortCharKeys(const SortSpec& sort_spec, const KeyList& keys) {
+  return sort_spec.key_length + 4 <= 16 ? SortCharKeysBy<2>(sort_spec, keys)
+                                        : SortCharKeysBy<4>(sort_spec, keys);
 }
 
 // Numeric and date keys have an order of their own, but are short: each entry is sorted
 // with its whole key beside it.
-std::vector<uint32_t> SortFixedKeys(const SortSpec& spec, const KeyList& keys) {
+std::vector<uint32_t> SortFixedKeys(const SortSpec& sort_spec, const KeyList& keys) {
   struct Item {
     std::array<char, kNumericKeyLength> key;
     uint32_t recno;
     uint32_t index;
   };
   const size_t n = keys.recnos.size();
-  const size_t length = spec.key_length;
+  const size_t length = sort_spec.key_length;
   if (length > kNumericKeyLength)
-    throw Fault(spec, "keys too long for their type", ErrorKind::kBadArgument);
+    throw Fault(sort_spec, "keys too long for their type", ErrorKind::kBadArgument);
   std::vector<Item> items(n);
   for (size_t i = 0; i < n; ++i) {
     items[i].key.fill(0);
@@ -159,13 +162,13 @@ std::vector<uint32_t> SortFixedKeys(const SortSpec& spec, const KeyList& keys) {
     items[i].index = static_cast<uint32_t>(i);
   }
   auto compare = [&](const Item& a, const Item& b) {
-    const int c = Compare(spec, {a.key.data(), length}, {b.key.data(), length});
+    const int c = Compare(sort_spec, {a.key.data(), length}, {b.key.data(), length});
     return c != 0 ? c : (a.recno < b.recno ? -1 : a.recno > b.recno ? 1 : 0);
   };
   std::sort(items.begin(), items.end(),
             [&](const Item& a, const Item& b) { return compare(a, b) < 0; });
   for (size_t i = 1; i < n; ++i) {
-    if (compare(items[i - 1], items[i]) == 0) throw DuplicateEntry(spec, items[i].recno);
+    if (compare(items[i - 1], items[i]) == 0) throw DuplicateEntry(sort_spec, items[i].recno);
   }
   std::vector<uint32_t> order(n);
   for (size_t i = 0; i < n; ++i) order[i] = items[i].index;
@@ -174,23 +177,25 @@ std::vector<uint32_t> SortFixedKeys(const SortSpec& spec, const KeyList& keys) {
 
 }  // namespace
 
-void CheckKeyList(const SortSpec& spec, const KeyList& keys) {
-  if (static_cast<size_t>(keys.key_length) != spec.key_length ||
-      keys.keys.size() != keys.recnos.size() * spec.key_length) {
-    throw Fault(spec,
+void CheckKeyList(const SortSpec& sort_spec, const KeyList& keys) {
+  if (static_cast<size_t>(keys.key_length) != sort_spec.key_length ||
+      keys.keys.size() != keys.recnos.size() * sort_spec.key_length) {
+    throw Fault(sort_spec,
                 "the key list holds keys of " + std::to_string(keys.key_length) +
-                    " bytes, where the tag's keys have " + std::to_string(spec.key_length),
+                    " bytes, where the tag's keys have " + std::to_string(sort_spec.key_length),
                 ErrorKind::kBadArgument);
   }
   for (uint32_t recno : keys.recnos) {
-    if (recno == 0) throw Fault(spec, "record number 0 cannot be indexed", ErrorKind::kBadArgument);
+    if (recno == 0)
+      throw Fault(sort_spec, "record number 0 cannot be indexed", ErrorKind::kBadArgument);
   }
 }
 
 // The order of a key list for a bulk build: by key in the tag's direction, then by record
 // number. Throws when an entry is there twice.
-std::vector<uint32_t> SortKeyOrder(const SortSpec& spec, const KeyList& keys) {
-  return spec.key_type == KeyType::kChar ? SortCharKeys(spec, keys) : SortFixedKeys(spec, keys);
+std::vector<uint32_t> SortKeyOrder(const SortSpec& sort_spec, const KeyList& keys) {
+  return sort_spec.key_type == KeyType::kChar ? SortCharKeys(sort_spec, keys)
+                                              : SortFixedKeys(sort_spec, keys);
 }
 
 void KeyList::Spill() {
@@ -222,8 +227,8 @@ void KeyList::ReadChunk(size_t i, std::string* chunk_keys,
 
 class SortedKeys::Impl {
  public:
-  Impl(Env* env, SortSpec spec, KeyList keys)
-      : spec_(std::move(spec)), length_(spec_.key_length), size_(keys.size()) {
+  Impl(Env* env, SortSpec sort_spec, KeyList keys)
+      : spec_(std::move(sort_spec)), length_(spec_.key_length), size_(keys.size()) {
     CheckKeyList(spec_, keys);
     if (keys.chunk_count() == 0) {
       order_ = SortKeyOrder(spec_, keys);
@@ -370,8 +375,8 @@ class SortedKeys::Impl {
   uint32_t last_recno_ = 0;
 };
 
-SortedKeys::SortedKeys(Env* env, SortSpec spec, KeyList keys)
-    : impl_(std::make_unique<Impl>(env, std::move(spec), std::move(keys))) {}
+SortedKeys::SortedKeys(Env* env, SortSpec sort_spec, KeyList keys)
+    : impl_(std::make_unique<Impl>(env, std::move(sort_spec), std::move(keys))) {}
 SortedKeys::~SortedKeys() = default;
 size_t SortedKeys::size() const { return impl_->size(); }
 uint32_t SortedKeys::max_recno() const { return impl_->max_recno(); }

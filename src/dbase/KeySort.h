@@ -72,10 +72,10 @@ struct SortSpec {
 };
 
 // Refuses a list whose keys are not of the tag's length, or that holds record number 0.
-void CheckKeyList(const SortSpec& spec, const KeyList& keys);
+void CheckKeyList(const SortSpec& sort_spec, const KeyList& keys);
 // The order of the entries a list holds in memory: by key in the tag's direction, then by
 // record number. Throws DatabaseError when an entry is there twice.
-std::vector<uint32_t> SortKeyOrder(const SortSpec& spec, const KeyList& keys);
+std::vector<uint32_t> SortKeyOrder(const SortSpec& sort_spec, const KeyList& keys);
 
 // A key list's entries in the tag's order, handed out one at a time to a bulk build. A list
 // held in memory is sorted there; a spilled one has each chunk sorted into a run of a
@@ -85,7 +85,7 @@ std::vector<uint32_t> SortKeyOrder(const SortSpec& spec, const KeyList& keys);
 // the merge.
 class SortedKeys {
  public:
-  SortedKeys(Env* env, SortSpec spec, KeyList keys);
+  SortedKeys(Env* env, SortSpec sort_spec, KeyList keys);
   ~SortedKeys();
   SortedKeys(const SortedKeys&) = delete;
   SortedKeys& operator=(const SortedKeys&) = delete;
