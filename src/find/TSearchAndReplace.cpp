@@ -60,7 +60,7 @@ TSearchAndReplace::TSearchAndReplace(store::Workspace& workspace, store::Dialogs
   ReplaceText->setGeometry(16, 134, 388, 24);
   replace->setBuddy(ReplaceText);
 
-  ConfirmBox = new QCheckBox(u"Confirm u"Confirm Before &Replacing"_sBefore Replacing"_s, this);
+  ConfirmBox = new QCheckBox(u"Confirm &Before Replacing"_s, this);
   ConfirmBox->setObjectName(u"ConfirmBox"_s);
   ConfirmBox->setGeometry(16, 168, 250, 20);
 
