@@ -82,8 +82,6 @@ constexpr char kSqlPaddedKey[] =
     "upper(substr(country||'                    ',1,20))||upper(substr(year||'       ',1,7))";
 constexpr char kFilterNeedle[] = "US";
 constexpr int kFirstRows = 50;
-// The engine works within a fixed memory budget of 64 MB whatever the table size.
-constexpr double kMemoryLimitMb = 64;
 
 bool ContainsNoCase(std::string_view text, std::string_view needle) {
   const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
@@ -96,149 +94,13 @@ bool ContainsNoCase(std::string_view text, std::string_view needle) {
   return false;
 }
 
-void WriteWholeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string FormatSeconds(double s) { return Format(s < 0.1 ? "%.4f" : "%.3f", s); }
-
-std::string Megabytes(uint64_t bytes) { return Format("%.1f MB", static_cast<double>(bytes) / 1e6); }
-
-// ---- CSV: ours reads the very file sqlite3 imports.
-
-class CsvReader {
- public:
-  explicit CsvReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
-    if (!file_) throw std::runtime_error("cannot read " + path);
-    buffer_.resize(1 << 20);
-  }
-  ~CsvReader() { std::fclose(file_); }
-  CsvReader(const CsvReader&) = delete;
-  CsvReader& operator=(const CsvReader&) = delete;
-
-  // The next record's fields, valid until the next call; false at the end of the file.
-  bool Next(std::vector<std::string_view>* fields) {
-    row_.clear();
-    ends_.clear();
-    int c = Get();
-    if (c < 0) return false;
-    for (;;) {
-      if (c == '"') {
-        for (;;) {
-          if (!CopyQuoted()) {
-            c = -1;
-            break;
-          }
-          c = Get();
-          if (c != '"') break;  // the closing quote
-          row_.push_back('"');  // a doubled quote inside the field
-        }
-      }
-      while (c >= 0 && c != ',' && c != '\n') {
-        if (c != '\r') row_.push_back(static_cast<char>(c));
-        c = Get();
-      }
-      ends_.push_back(row_.size());
-      if (c != ',') break;
-      c = Get();
-    }
-    fields->clear();
-    size_t start = 0;
-    for (size_t end : ends_) {
-      fields->emplace_back(row_.data() + start, end - start);
-      start = end;
-    }
-    return true;
-  }
-
- private:
-  bool Fill() {
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    pos_ = 0;
-    return end_ > 0;
-  }
-  int Get() {
-    if (pos_ == end_ && !Fill()) return -1;
-    return static_cast<unsigned char>(buffer_[pos_++]);
-  }
-  // Appends the bytes up to the next '"' and consumes the quote; false at the end of the file.
-  bool CopyQuoted() {
-    for (;;) {
-      if (pos_ == end_ && !Fill()) return false;
-      const char* from = buffer_.data() + pos_;
-      const void* quote = std::memchr(from, '"', end_ - pos_);
-      if (quote) {
-        const size_t n = static_cast<size_t>(static_cast<const char*>(quote) - from);
-        row_.append(from, n);
-        pos_ += n + 1;
-        return true;
-      }
-      row_.append(from, end_ - pos_);
-      pos_ = end_;
-    }
-  }
-
-  FILE* file_;
-  std::vector<char> buffer_;
-  size_t pos_ = 0, end_ = 0;
-  std::string row_;
-  std::vector<size_t> ends_;
-};
-
 // ---- Worker mode: one engine operation in a process of its own.
 //
 // Each prints "name value" lines on standard output for the parent to read.
 
-// Flushes the table's files to disk and returns the time that took.
-double SyncTableFiles(const std::string& dbf_path) {
-  const auto start = Clock::now();
-  const fs::path dbf = fs::absolute(dbf_path);
-  const std::string stem = dbf.stem().string();
-  for (const auto& entry : fs::directory_iterator(dbf.parent_path())) {
-    const fs::path& p = entry.path();
-    if (p.stem() != stem) continue;
-    std::string ext = p.extension().string();
-    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (ext != ".dbf" && ext != ".mdx") continue;
-    const int fd = ::open(p.c_str(), O_RDONLY);
-    if (fd < 0) continue;
-    ::fdatasync(fd);
-    ::close(fd);
-  }
-  return Seconds(Clock::now() - start);
-}
-
 int WorkerAppend(const std::string& csv, const std::string& dbf, bool with_tag) {
   const auto start = Clock::now();
-  dbase::Table::Create(dbf, bench::CoinFieldDefs());
-  uint64_t records = 0;
-  {
-    auto table = dbase::Table::Open(dbf, dbase::OpenAccess::kExclusive);
-    if (with_tag) table->AddIndex(kTagName, kTagExpression);
-    CsvReader reader(csv);
-    std::vector<std::string_view> row;
-    table->BeginBulk();
-    while (reader.Next(&row)) {
-      if (row.size() != bench::kCoinFieldCount) {
-        throw std::runtime_error("record " + std::to_string(records + 1) + " of " + csv + " has " +
-                                 std::to_string(row.size()) + " fields");
-      }
-      table->Insert();
-      for (int f = 0; f < bench::kCoinFieldCount; ++f) table->SetText(f, row[static_cast<size_t>(f)]);
-      table->Post();
-      ++records;
-    }
-    table->EndBulk();
-  }
+  const uint64_t records = bench::LoadCoinCsv(csv, dbf, with_tag ? kTagName : "", kTagExpression);
   const double seconds = Seconds(Clock::now() - start);
   std::printf("records %llu\nseconds %.6f\nsync %.6f\n", static_cast<unsigned long long>(records), seconds,
               SyncTableFiles(dbf));
@@ -339,184 +201,15 @@ int RunWorker(const std::vector<std::string>& args) {
   }
 }
 
-// ---- Child processes
+// ---- Child processes and results
 
-struct ChildRun {
-  bool ok = false;
-  double seconds = 0;       // wall clock from spawn to exit
-  double peak_mb = 0;       // ru_maxrss
-  std::string out, err;     // standard output and error as written
-  std::map<std::string, std::string> values;  // "name value" lines of a worker
-
-  double Value(const std::string& name) const {
-    auto it = values.find(name);
-    return it == values.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
-  }
-  std::string Text(const std::string& name) const {
-    auto it = values.find(name);
-    return it == values.end() ? std::string("?") : it->second;
-  }
-  std::string Failure() const {
-    std::string first = err.substr(0, err.find('\n'));
-    return first.empty() ? "failed without a message" : first;
-  }
-};
-
-class Runner {
- public:
-  Runner(std::string self, std::string dir) : self_(std::move(self)), dir_(std::move(dir)) {}
-
-  // Runs `argv` with standard input from `in` (or /dev/null); standard output goes to
-  // `out` when given, else it is captured.
-  ChildRun Run(const std::vector<std::string>& argv, const std::string& in = "/dev/null",
-               const std::string& out = "") const {
-    const std::string out_path = out.empty() ? dir_ + "/child.out" : out;
-    const std::string err_path = dir_ + "/child.err";
-    ChildRun run;
-    const bench::ChildExit child = bench::SpawnAndWait(argv, in, out_path, err_path);
-    if (child.spawn_error != 0) {
-      run.err = argv[0] + ": " + std::strerror(child.spawn_error);
-      return run;
-    }
-    run.seconds = child.seconds;
-    run.peak_mb = static_cast<double>(child.usage.ru_maxrss) * 1024 / 1e6;
-    run.ok = child.ok();
-    if (out.empty()) run.out = ReadWholeFile(out_path);
-    run.err = ReadWholeFile(err_path);
-    if (!run.ok && run.err.empty()) run.err = child.Description();
-    run.values = bench::ReadValues(run.out);
-    return run;
-  }
-
-  ChildRun Ours(const std::vector<std::string>& args, const std::string& out = "") const {
-    std::vector<std::string> argv = {self_, "--worker"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Run(argv, "/dev/null", out);
-  }
-
-  ChildRun Tool(const std::vector<std::string>& args, const std::string& out = "") const {
-    std::vector<std::string> argv = {QUILLBURY_DBF};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Run(argv, "/dev/null", out);
-  }
-
-  // sqlite3 on `db` with `script` on its standard input; the shell's own settings file is
-  // not read, so only the script decides.
-  ChildRun Sqlite(const std::string& db, const std::string& script,
-                  const std::string& out = "") const {
-    const std::string script_path = dir_ + "/script.sql";
-    WriteWholeFile(script_path, script);
-    return Run({"sqlite3", "-batch", "-bail", "-init", "/dev/null", db}, script_path, out);
-  }
-
-  ChildRun ReadFile(const std::string& path) const { return Run({"cat", path}, "/dev/null", "/dev/null"); }
-
- private:
-  std::string self_;
-  std::string dir_;
-};
-
-// ---- Results
-
-// Best times of one operation on both sides.
-struct Sample {
-  std::optional<double> ours, other;
-  double ours_peak_mb = 0, other_peak_mb = 0;
-  std::string ours_error, other_error;
-
-  void AddOurs(const ChildRun& run, double time) {
-    if (!run.ok) {
-      ours_error = run.Failure();
-      return;
-    }
-    ours = ours ? std::min(*ours, time) : time;
-    ours_peak_mb = std::max(ours_peak_mb, run.peak_mb);
-  }
-  void AddOther(const ChildRun& run, double time) {
-    if (!run.ok) {
-      other_error = run.Failure();
-      return;
-    }
-    other = other ? std::min(*other, time) : time;
-    other_peak_mb = std::max(other_peak_mb, run.peak_mb);
-  }
-};
-
-struct Row {
-  std::string operation;
-  uint64_t records = 0;
-  std::string ours, other;  // as printed
-  std::string ratio, target, result;
-};
+// quillbury-dbf with `args`.
+ChildRun RunTool(const Runner& runner, std::vector<std::string> args, const std::string& out = "") {
+  args.insert(args.begin(), QUILLBURY_DBF);
+  return runner.Run(args, "/dev/null", out);
+}
 
 bool any_failure = false;
-
-Row TimeRow(const std::string& operation, uint64_t records, const Sample& s, double limit,
-            const std::string& target, const std::string& other_suffix = "") {
-  Row row{operation, records, "error", "error", "-", target, "-"};
-  if (s.ours) row.ours = FormatSeconds(*s.ours);
-  if (s.other) row.other = FormatSeconds(*s.other) + other_suffix;
-  if (s.ours && s.other && *s.other > 0) {
-    const double ratio = *s.ours / *s.other;
-    row.ratio = Format("%.2fx", ratio);
-    if (limit > 0) row.result = ratio <= limit ? "PASS" : "MISS";
-  } else if (limit > 0) {
-    row.result = "ERROR";
-  }
-  return row;
-}
-
-void PrintTable(const std::vector<Row>& rows) {
-  const std::vector<std::string> head = {"operation", "records", "ours (s)", "sqlite3 (s)", "ours/sqlite3",
-                                         "target", "result"};
-  std::vector<std::vector<std::string>> cells;
-  for (const Row& r : rows) {
-    cells.push_back({r.operation, WithCommas(r.records), r.ours, r.other, r.ratio, r.target, r.result});
-  }
-  std::vector<size_t> width(head.size());
-  for (size_t c = 0; c < head.size(); ++c) {
-    width[c] = head[c].size();
-    for (const auto& line : cells) width[c] = std::max(width[c], line[c].size());
-  }
-  const auto print = [&](const std::vector<std::string>& line) {
-    std::string text;
-    for (size_t c = 0; c < line.size(); ++c) {
-      const bool left = c == 0 || c == 5 || c == 6;
-      const std::string pad(width[c] - line[c].size(), ' ');
-      text += left ? line[c] + pad : pad + line[c];
-      if (c + 1 < line.size()) text += "  ";
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    std::printf("%s\n", text.c_str());
-  };
-  print(head);
-  PrintRule(width);
-  for (const auto& line : cells) print(line);
-}
-
-// VmRSS of this process.
-double ResidentMb() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) * 1024 / 1e6;
-  }
-  return 0;
-}
-
-// The peak memory of one operation against the budget, sqlite3's beside it when it has one.
-Row MemoryRow(const std::string& operation, uint64_t records, const Sample& s) {
-  Row mem{"peak memory, " + operation,         records, "error", "-", "-",
-          Format("< %.0f MB", kMemoryLimitMb), "ERROR"};
-  if (s.ours) {
-    mem.ours = Format("%.1f MB", s.ours_peak_mb);
-    mem.result = s.ours_peak_mb < kMemoryLimitMb ? "PASS" : "MISS";
-  }
-  if (s.other) mem.other = Format("%.1f MB", s.other_peak_mb);
-  if (s.ours && s.other && s.other_peak_mb > 0) {
-    mem.ratio = Format("%.2fx", s.ours_peak_mb / s.other_peak_mb);
-  }
-  return mem;
-}
 
 // Whether two files list the same Country and Year line by line (fields split on '|'), and
 // how many lines each has. Read a line at a time: a peak memory measured later counts this
@@ -543,48 +236,8 @@ bool SameKeyColumns(const std::string& a_path, const std::string& b_path, size_t
   }
 }
 
-std::string Describe(const ChildRun& run, double time) {
-  return run.ok ? FormatSeconds(time) + " s" : "failed (" + run.Failure() + ")";
-}
-
-std::string MdxOf(const std::string& dbf_path) {
-  const fs::path dbf = fs::absolute(dbf_path);
-  for (const auto& entry : fs::directory_iterator(dbf.parent_path())) {
-    const fs::path& p = entry.path();
-    std::string ext = p.extension().string();
-    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (p.stem() == dbf.stem() && ext == ".mdx") return p.string();
-  }
-  return {};
-}
-
-uint64_t SizeOf(const std::string& path) {
-  std::error_code ec;
-  const auto n = path.empty() ? 0 : fs::file_size(path, ec);
-  return ec ? 0 : n;
-}
-
-std::string SqlSchema() {
-  std::string sql = "CREATE TABLE coins(";
-  const auto& columns = bench::CoinColumns();
-  for (size_t i = 0; i < columns.size(); ++i) {
-    std::string name = columns[i].name;
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    sql += (i ? ", " : "") + name + " " + columns[i].sql_type;
-  }
-  return sql + ");\n";
-}
-
-std::string SqlImport(const std::string& csv) { return ".import --csv \"" + csv + "\" coins\n"; }
-
 std::string SqlFirstRows() {
   return std::string("SELECT * FROM coins ORDER BY ") + kSqlKey + " LIMIT " + std::to_string(kFirstRows) + ";\n";
-}
-
-// Short operations are at the mercy of every other process on the machine: they get up to
-// five times the runs while they have taken under two seconds in all.
-bool MoreRuns(int done, int reps, double spent) {
-  return done < reps || (done < 5 * reps && spent < 2.0);
 }
 
 // Everything measured for one collection size.
@@ -625,7 +278,7 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
     const ChildRun ours = runner.Ours({"append", csv, plain_dbf, "notag"});
     s.AddOurs(ours, ours.seconds - ours.Value("sync"));
     remove_db(plain_db);
-    const ChildRun lite = runner.Sqlite(plain_db, SqlSchema() + SqlImport(csv));
+    const ChildRun lite = runner.Sqlite(plain_db, bench::CoinSqlSchema() + bench::CoinSqlImport(csv));
     s.AddOther(lite, lite.seconds);
     Progress(label + " append, no tag: ours " + Describe(ours, ours.seconds - ours.Value("sync")) +
              ", sqlite3 " + Describe(lite, lite.seconds));
@@ -648,13 +301,13 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
         any_failure = true;
       }
       remove_db(tagged_db);
-      const ChildRun lite = runner.Sqlite(tagged_db, SqlSchema() + kSqlIndex + SqlImport(csv));
+      const ChildRun lite = runner.Sqlite(tagged_db, bench::CoinSqlSchema() + kSqlIndex + bench::CoinSqlImport(csv));
       s.AddOther(lite, lite.seconds);
       Progress(label + " append with tag " + std::to_string(r + 1) + "/" + std::to_string(reps) + ": ours " +
                Describe(ours, time) + ", sqlite3 " + Describe(lite, lite.seconds));
     }
     rows->push_back(TimeRow("append, tag present", n, s, 1.0, "<= 1.0x sqlite3"));
-    rows->push_back(MemoryRow("append with tag", n, s));
+    rows->push_back(MemoryRow("append with tag", n, s, kEngineMemoryLimitMb));
     if (std::isfinite(best_sync)) {
       note("ours then syncing the appended .DBF/.MDX to disk takes " + FormatSeconds(best_sync) +
            " s more (sqlite3's figure includes its sync at commit)");
@@ -685,7 +338,7 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
                Describe(lite, lite.seconds) + " (" + Format("%.1f", lite.peak_mb) + " MB)");
     }
     rows->push_back(TimeRow("build tag on filled table", n, s, 1.0, "<= 1.0x sqlite3"));
-    rows->push_back(MemoryRow("build tag", n, s));
+    rows->push_back(MemoryRow("build tag", n, s, kEngineMemoryLimitMb));
     if (!s.ours_error.empty()) note("ours, build tag: " + s.ours_error), any_failure = true;
     if (!s.other_error.empty()) note("sqlite3, create index: " + s.other_error), any_failure = true;
     fs::remove(work_dbf);
@@ -788,7 +441,7 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
     for (int r = 0; MoreRuns(r, reps, spent); ++r) {
       const ChildRun ours = runner.Ours({"walk-tag", tagged_dbf}, ours_out);
       cursor.AddOurs(ours, ours.seconds);
-      const ChildRun tool = runner.Tool({"dump", "--tag", kTagName, tagged_dbf}, dump_out);
+      const ChildRun tool = RunTool(runner, {"dump", "--tag", kTagName, tagged_dbf}, dump_out);
       dump.AddOurs(tool, tool.seconds);
       const ChildRun lite = runner.Sqlite(tagged_db, query, lite_out);
       cursor.AddOther(lite, lite.seconds);
@@ -826,13 +479,13 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
     Sample s;
     std::string verdict;
     for (int r = 0; r < reps; ++r) {
-      const ChildRun ours = runner.Tool({"check", tagged_dbf});
+      const ChildRun ours = RunTool(runner, {"check", tagged_dbf});
       s.AddOurs(ours, ours.seconds);
       verdict = ours.ok ? ours.out.substr(0, ours.out.find('\n')) : ours.Failure();
       Progress(label + " check " + std::to_string(r + 1) + "/" + std::to_string(reps) + ": " +
                Describe(ours, ours.seconds) + " (" + Format("%.1f", ours.peak_mb) + " MB)");
     }
-    rows->push_back(MemoryRow("quillbury-dbf check", n, s));
+    rows->push_back(MemoryRow("quillbury-dbf check", n, s, kEngineMemoryLimitMb));
     note("quillbury-dbf check: " + verdict + (s.ours ? ", " + FormatSeconds(*s.ours) + " s" : ""));
     if (!s.ours_error.empty()) any_failure = true;
   }

@@ -60,6 +60,7 @@
 #include "coin_data.h"
 #include "dbase/DatabaseError.h"
 #include "dbase/Table.h"
+#include "quiet_dialogs.h"
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
 #include "store/Dialogs.h"
@@ -98,50 +99,6 @@ uint64_t PeakResidentBytes() {
   }
   return 0;
 }
-
-// A Dialogs that never waits for anyone: nothing should be asked or shown while the window
-// starts, so whatever is, is kept to fail the run with.
-class QuietDialogs : public store::Dialogs {
- public:
-  void ShowMessage(const QString& caption, const QString& text, store::MessageIcon) override {
-    shown.push_back(caption + QStringLiteral(": ") + text);
-  }
-  bool Ask(const QString& caption, const QString& text) override {
-    shown.push_back(caption + QStringLiteral(" (asked): ") + text);
-    return false;
-  }
-  std::optional<QString> OpenFileName(const QString& title, const QString&, const QString&,
-                                      const QString&) override {
-    shown.push_back(title + QStringLiteral(" (file dialog)"));
-    return std::nullopt;
-  }
-  std::optional<QString> SaveFileName(const QString& title, const QString&, const QString&,
-                                      const QString&, bool) override {
-    shown.push_back(title + QStringLiteral(" (file dialog)"));
-    return std::nullopt;
-  }
-  store::Answer AskYesNoCancel(const QString& caption, const QString& text) override {
-    shown.push_back(caption + QStringLiteral(" (asked): ") + text);
-    return store::Answer::kCancel;
-  }
-  std::optional<store::PrintChoice> ChoosePrinter() override {
-    shown.push_back(QStringLiteral("print dialog"));
-    return std::nullopt;
-  }
-  std::optional<int> ChooseColor(int) override {
-    shown.push_back(QStringLiteral("colour dialog"));
-    return std::nullopt;
-  }
-  std::optional<store::GridFont> ChooseFont(const store::GridFont&) override {
-    shown.push_back(QStringLiteral("font dialog"));
-    return std::nullopt;
-  }
-  void Beep() override {}
-  void BeginWait() override {}
-  void EndWait() override {}
-
-  std::vector<QString> shown;
-};
 
 void Usage(FILE* to) {
   PrintUsage(to, "grid_bench", "[--data DIR] [--keep]",
@@ -350,7 +307,7 @@ int Worker(const std::string& dir, uint64_t expected, int64_t spawned_ns) {
 
 // ---- Running the workers
 
-struct ChildRun {
+struct WorkerRun {
   bool ok = false;
   std::map<std::string, std::string> values;
   std::string failure;
@@ -362,11 +319,11 @@ struct ChildRun {
   }
 };
 
-ChildRun RunWorker(const std::string& self, const std::string& scratch, const std::string& dir,
+WorkerRun RunWorker(const std::string& self, const std::string& scratch, const std::string& dir,
                    uint64_t count) {
   const std::string out_path = scratch + "/worker.out";
   const std::string err_path = scratch + "/worker.err";
-  ChildRun run;
+  WorkerRun run;
   const auto spawned = Clock::now();
   const std::vector<std::string> args = {
       self, "--worker", dir, std::to_string(count),
@@ -401,7 +358,7 @@ struct Best {
   static void Min(std::optional<double>* best, std::optional<double> value) {
     if (value) *best = *best ? std::min(**best, *value) : *value;
   }
-  void Add(const ChildRun& run) {
+  void Add(const WorkerRun& run) {
     if (!run.ok) {
       failure = run.failure;
       return;
@@ -428,7 +385,7 @@ Best Measure(const std::string& self, const std::string& scratch, const std::str
              uint64_t count, int reps) {
   Best best;
   for (int r = 0; r < reps; ++r) {
-    const ChildRun run = RunWorker(self, scratch, dir, count);
+    const WorkerRun run = RunWorker(self, scratch, dir, count);
     best.Add(run);
     if (!run.ok) break;
   }
