@@ -20,6 +20,8 @@ extern char** environ;
 
 namespace bench {
 
+namespace fs = std::filesystem;
+
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 std::string Format(const char* fmt, double v) {
@@ -44,12 +46,6 @@ std::string ReadWholeFile(const std::string& path) {
   return s.str();
 }
 
-void WriteWholeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 std::vector<std::string> SplitOn(const std::string& line, char sep) {
   std::vector<std::string> pieces;
   size_t start = 0;
@@ -64,9 +60,12 @@ std::vector<std::string> SplitOn(const std::string& line, char sep) {
 std::optional<uint64_t> ParseSize(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
   uint64_t scale = 1;
-  if (!text.empty() && (text.back() == 'k' || text.back() == 'K')) scale = 1000, text.pop_back();
-  else if (!text.empty() && (text.back() == 'm' || text.back() == 'M')) scale = 1000000, text.pop_back();
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (!text.empty() && (text.back() == 'k' || text.back() == 'K'))
+    scale = 1000, text.pop_back();
+  else if (!text.empty() && (text.back() == 'm' || text.back() == 'M'))
+    scale = 1000000, text.pop_back();
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
   const uint64_t n = std::stoull(text) * scale;
   if (n == 0 || n > 100000000) return std::nullopt;
   return n;
@@ -130,9 +129,10 @@ void PrintUsage(FILE* to, const char* program, const char* synopsis, const char*
                program, synopsis, details);
 }
 
-std::optional<int> ParseOptions(const char* program, const std::vector<std::string>& args, Options* options,
-                                const std::function<void(FILE*)>& usage,
-                                const std::function<bool(const std::vector<std::string>&, size_t*)>& extra) {
+std::optional<int> ParseOptions(
+    const char* program, const std::vector<std::string>& args, Options* options,
+    const std::function<void(FILE*)>& usage,
+    const std::function<bool(const std::vector<std::string>&, size_t*)>& extra) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--quick") {
@@ -181,13 +181,16 @@ std::optional<std::string> MakeTempFolder(const char* program, const std::string
   const std::string base = tmp && *tmp ? tmp : "/tmp";
   std::string pattern = base + "/" + prefix + "-XXXXXX";
   if (!::mkdtemp(pattern.data())) {
-    std::fprintf(stderr, "%s: cannot make a folder in %s: %s\n", program, base.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot make a folder in %s: %s\n", program, base.c_str(),
+                 std::strerror(errno));
     return std::nullopt;
   }
   return pattern;
 }
 
-bool ChildExit::ok() const { return spawn_error == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+bool ChildExit::ok() const {
+  return spawn_error == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::string ChildExit::Description() const {
   return WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
@@ -199,8 +202,10 @@ ChildExit SpawnAndWait(const std::vector<std::string>& argv, const std::string& 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -228,27 +233,49 @@ std::map<std::string, std::string> ReadValues(const std::string& text) {
   return values;
 }
 
-double ProcessRun::Value(const std::string& name) const {
-  const auto it = values.find(name);
-  return it == values.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
+void WriteWholeFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-std::string ProcessRun::Text(const std::string& name) const {
-  const auto it = values.find(name);
-  return it == values.end() ? std::string("?") : it->second;
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
-std::string ProcessRun::Failure() const {
-  std::string first = err.substr(0, err.find('\n'));
-  return first.empty() ? "failed without a message" : first;
+std::string FormatSeconds(double s) { return Format(s < 0.1 ? "%.4f" : "%.3f", s); }
+
+std::string Megabytes(uint64_t bytes) {
+  return Format("%.1f MB", static_cast<double>(bytes) / 1e6);
 }
 
-ProcessRun Runner::Run(const std::vector<std::string>& argv, const std::string& in,
-                       const std::string& out) const {
+double SyncTableFiles(const std::string& dbf_path) {
+  const auto start = Clock::now();
+  const fs::path dbf = fs::absolute(dbf_path);
+  const std::string stem = dbf.stem().string();
+  for (const auto& entry : fs::directory_iterator(dbf.parent_path())) {
+    const fs::path& p = entry.path();
+    if (p.stem() != stem) continue;
+    std::string ext = p.extension().string();
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext != ".dbf" && ext != ".mdx") continue;
+    const int fd = ::open(p.c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::close(fd);
+  }
+  return Seconds(Clock::now() - start);
+}
+
+ChildRun Runner::Run(const std::vector<std::string>& argv, const std::string& in,
+                     const std::string& out) const {
   const std::string out_path = out.empty() ? dir_ + "/child.out" : out;
   const std::string err_path = dir_ + "/child.err";
-  ProcessRun run;
-  const ChildExit child = SpawnAndWait(argv, in, out_path, err_path);
+  ChildRun run;
+  const bench::ChildExit child = bench::SpawnAndWait(argv, in, out_path, err_path);
   if (child.spawn_error != 0) {
     run.err = argv[0] + ": " + std::strerror(child.spawn_error);
     return run;
@@ -259,25 +286,106 @@ ProcessRun Runner::Run(const std::vector<std::string>& argv, const std::string& 
   if (out.empty()) run.out = ReadWholeFile(out_path);
   run.err = ReadWholeFile(err_path);
   if (!run.ok && run.err.empty()) run.err = child.Description();
-  run.values = ReadValues(run.out);
+  run.values = bench::ReadValues(run.out);
   return run;
 }
 
-ProcessRun Runner::Ours(const std::vector<std::string>& args, const std::string& out) const {
-  std::vector<std::string> argv = {self_, "--worker"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return Run(argv, "/dev/null", out);
-}
-
-ProcessRun Runner::Sqlite(const std::string& db, const std::string& script,
-                          const std::string& out) const {
+ChildRun Runner::Sqlite(const std::string& db, const std::string& script,
+                        const std::string& out) const {
   const std::string script_path = dir_ + "/script.sql";
   WriteWholeFile(script_path, script);
   return Run({"sqlite3", "-batch", "-bail", "-init", "/dev/null", db}, script_path, out);
 }
 
-ProcessRun Runner::ReadFile(const std::string& path) const {
-  return Run({"cat", path}, "/dev/null", "/dev/null");
+Row TimeRow(const std::string& operation, uint64_t records, const Sample& s, double limit,
+            const std::string& target, const std::string& other_suffix) {
+  Row row{operation, records, "error", "error", "-", target, "-"};
+  if (s.ours) row.ours = FormatSeconds(*s.ours);
+  if (s.other) row.other = FormatSeconds(*s.other) + other_suffix;
+  if (s.ours && s.other && *s.other > 0) {
+    const double ratio = *s.ours / *s.other;
+    row.ratio = Format("%.2fx", ratio);
+    if (limit > 0) row.result = ratio <= limit ? "PASS" : "MISS";
+  } else if (limit > 0) {
+    row.result = "ERROR";
+  }
+  return row;
+}
+
+void PrintTable(const std::vector<Row>& rows) {
+  const std::vector<std::string> head = {"operation",    "records", "ours (s)", "sqlite3 (s)",
+                                         "ours/sqlite3", "target",  "result"};
+  std::vector<std::vector<std::string>> cells;
+  for (const Row& r : rows) {
+    cells.push_back(
+        {r.operation, WithCommas(r.records), r.ours, r.other, r.ratio, r.target, r.result});
+  }
+  std::vector<size_t> width(head.size());
+  for (size_t c = 0; c < head.size(); ++c) {
+    width[c] = head[c].size();
+    for (const auto& line : cells) width[c] = std::max(width[c], line[c].size());
+  }
+  const auto print = [&](const std::vector<std::string>& line) {
+    std::string text;
+    for (size_t c = 0; c < line.size(); ++c) {
+      const bool left = c == 0 || c == 5 || c == 6;
+      const std::string pad(width[c] - line[c].size(), ' ');
+      text += left ? line[c] + pad : pad + line[c];
+      if (c + 1 < line.size()) text += "  ";
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    std::printf("%s\n", text.c_str());
+  };
+  print(head);
+  PrintRule(width);
+  for (const auto& line : cells) print(line);
+}
+
+double ResidentMb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) * 1024 / 1e6;
+  }
+  return 0;
+}
+
+Row MemoryRow(const std::string& operation, uint64_t records, const Sample& s, double limit_mb) {
+  Row mem{"peak memory, " + operation,   records, "error", "-", "-",
+          Format("< %.0f MB", limit_mb), "ERROR"};
+  if (s.ours) {
+    mem.ours = Format("%.1f MB", s.ours_peak_mb);
+    mem.result = s.ours_peak_mb < limit_mb ? "PASS" : "MISS";
+  }
+  if (s.other) mem.other = Format("%.1f MB", s.other_peak_mb);
+  if (s.ours && s.other && s.other_peak_mb > 0) {
+    mem.ratio = Format("%.2fx", s.ours_peak_mb / s.other_peak_mb);
+  }
+  return mem;
+}
+
+std::string Describe(const ChildRun& run, double time) {
+  return run.ok ? FormatSeconds(time) + " s" : "failed (" + run.Failure() + ")";
+}
+
+std::string MdxOf(const std::string& dbf_path) {
+  const fs::path dbf = fs::absolute(dbf_path);
+  for (const auto& entry : fs::directory_iterator(dbf.parent_path())) {
+    const fs::path& p = entry.path();
+    std::string ext = p.extension().string();
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (p.stem() == dbf.stem() && ext == ".mdx") return p.string();
+  }
+  return {};
+}
+
+uint64_t SizeOf(const std::string& path) {
+  std::error_code ec;
+  const auto n = path.empty() ? 0 : fs::file_size(path, ec);
+  return ec ? 0 : n;
+}
+
+bool MoreRuns(int done, int reps, double spent) {
+  return done < reps || (done < 5 * reps && spent < 2.0);
 }
 
 }  // namespace bench

@@ -4,14 +4,18 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -22,8 +26,6 @@ double Seconds(Clock::duration d);
 std::string Format(const char* fmt, double v);
 std::string WithCommas(uint64_t n);
 std::string ReadWholeFile(const std::string& path);
-// Replaces the file's contents; throws std::runtime_error when it cannot.
-void WriteWholeFile(const std::string& path, const std::string& text);
 std::vector<std::string> SplitOn(const std::string& line, char sep);
 
 // "100000", "100k", "1m", "1_000_000".
@@ -59,9 +61,10 @@ void PrintUsage(FILE* to, const char* program, const char* synopsis, const char*
 // Reads --quick, --keep, --sizes, --reps and --help into `options`. `extra` may take an option
 // of the program's own at args[i] (moving i past its value) and returns whether it did.
 // Returns the exit status when the program should stop here, else nothing.
-std::optional<int> ParseOptions(const char* program, const std::vector<std::string>& args, Options* options,
-                                const std::function<void(FILE*)>& usage,
-                                const std::function<bool(const std::vector<std::string>&, size_t*)>& extra = {});
+std::optional<int> ParseOptions(
+    const char* program, const std::vector<std::string>& args, Options* options,
+    const std::function<void(FILE*)>& usage,
+    const std::function<bool(const std::vector<std::string>&, size_t*)>& extra = {});
 
 // The path of this program's executable, or nothing (after saying so on standard error).
 std::optional<std::string> SelfExecutable(const char* program);
@@ -71,10 +74,10 @@ std::optional<std::string> MakeTempFolder(const char* program, const std::string
 
 // A child process that has ended.
 struct ChildExit {
-  int spawn_error = 0;   // errno of posix_spawnp, 0 when it started
-  int status = 0;        // as from wait4
+  int spawn_error = 0;  // errno of posix_spawnp, 0 when it started
+  int status = 0;       // as from wait4
   struct rusage usage {};
-  double seconds = 0;    // wall clock from spawn to exit
+  double seconds = 0;  // wall clock from spawn to exit
 
   bool ok() const;
   // "killed by signal N" or "exit status N".
@@ -89,43 +92,205 @@ ChildExit SpawnAndWait(const std::vector<std::string>& argv, const std::string& 
 // The "name value" lines a worker writes.
 std::map<std::string, std::string> ReadValues(const std::string& text);
 
-// A command run by Runner, once it has ended.
-struct ProcessRun {
+// ---- Side by side with sqlite3: CSV input, child processes, the table of results.
+
+void WriteWholeFile(const std::string& path, const std::string& text);
+std::vector<std::string> SplitLines(const std::string& text);
+// Seconds with four decimals under 0.1 s, else three.
+std::string FormatSeconds(double s);
+std::string Megabytes(uint64_t bytes);
+
+// A CSV file as sqlite3's .import reads it: fields split on commas, double quotes around a
+// field, a doubled quote inside one.
+class CsvReader {
+ public:
+  explicit CsvReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+    if (!file_) throw std::runtime_error("cannot read " + path);
+    buffer_.resize(1 << 20);
+  }
+  ~CsvReader() { std::fclose(file_); }
+  CsvReader(const CsvReader&) = delete;
+  CsvReader& operator=(const CsvReader&) = delete;
+
+  // The next record's fields, valid until the next call; false at the end of the file.
+  bool Next(std::vector<std::string_view>* fields) {
+    row_.clear();
+    ends_.clear();
+    int c = Get();
+    if (c < 0) return false;
+    for (;;) {
+      if (c == '"') {
+        for (;;) {
+          if (!CopyQuoted()) {
+            c = -1;
+            break;
+          }
+          c = Get();
+          if (c != '"') break;  // the closing quote
+          row_.push_back('"');  // a doubled quote inside the field
+        }
+      }
+      while (c >= 0 && c != ',' && c != '\n') {
+        if (c != '\r') row_.push_back(static_cast<char>(c));
+        c = Get();
+      }
+      ends_.push_back(row_.size());
+      if (c != ',') break;
+      c = Get();
+    }
+    fields->clear();
+    size_t start = 0;
+    for (size_t end : ends_) {
+      fields->emplace_back(row_.data() + start, end - start);
+      start = end;
+    }
+    return true;
+  }
+
+ private:
+  bool Fill() {
+    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    pos_ = 0;
+    return end_ > 0;
+  }
+  int Get() {
+    if (pos_ == end_ && !Fill()) return -1;
+    return static_cast<unsigned char>(buffer_[pos_++]);
+  }
+  // Appends the bytes up to the next '"' and consumes the quote; false at the end of the file.
+  bool CopyQuoted() {
+    for (;;) {
+      if (pos_ == end_ && !Fill()) return false;
+      const char* from = buffer_.data() + pos_;
+      const void* quote = std::memchr(from, '"', end_ - pos_);
+      if (quote) {
+        const size_t n = static_cast<size_t>(static_cast<const char*>(quote) - from);
+        row_.append(from, n);
+        pos_ += n + 1;
+        return true;
+      }
+      row_.append(from, end_ - pos_);
+      pos_ = end_;
+    }
+  }
+
+  FILE* file_;
+  std::vector<char> buffer_;
+  size_t pos_ = 0, end_ = 0;
+  std::string row_;
+  std::vector<size_t> ends_;
+};
+
+// Flushes the .DBF and .MDX of the table at `dbf_path` to disk and returns the time that took.
+double SyncTableFiles(const std::string& dbf_path);
+
+// A child process run by a Runner, as the parent saw it.
+struct ChildRun {
   bool ok = false;
   double seconds = 0;                         // wall clock from spawn to exit
   double peak_mb = 0;                         // ru_maxrss
   std::string out, err;                       // standard output and error as written
   std::map<std::string, std::string> values;  // "name value" lines of a worker
 
-  double Value(const std::string& name) const;
-  // The value of `name`, "?" when there is none.
-  std::string Text(const std::string& name) const;
-  // The first line of standard error, or that there was none.
-  std::string Failure() const;
+  double Value(const std::string& name) const {
+    auto it = values.find(name);
+    return it == values.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
+  }
+  std::string Text(const std::string& name) const {
+    auto it = values.find(name);
+    return it == values.end() ? std::string("?") : it->second;
+  }
+  std::string Failure() const {
+    std::string first = err.substr(0, err.find('\n'));
+    return first.empty() ? "failed without a message" : first;
+  }
 };
 
-// Runs the commands a benchmark compares with, and this program again in worker mode; their
-// scripts and output go to files in `dir`.
+// Starts workers (this program again with --worker), sqlite3 and plain tools, each writing
+// its scratch files to `dir`.
 class Runner {
  public:
   Runner(std::string self, std::string dir) : self_(std::move(self)), dir_(std::move(dir)) {}
 
   // Runs `argv` with standard input from `in` (or /dev/null); standard output goes to
   // `out` when given, else it is captured.
-  ProcessRun Run(const std::vector<std::string>& argv, const std::string& in = "/dev/null",
-                 const std::string& out = "") const;
-  // This program with --worker and `args`; standard output as Run has it.
-  ProcessRun Ours(const std::vector<std::string>& args, const std::string& out = "") const;
+  ChildRun Run(const std::vector<std::string>& argv, const std::string& in = "/dev/null",
+               const std::string& out = "") const;
+
+  ChildRun Ours(const std::vector<std::string>& args, const std::string& out = "") const {
+    std::vector<std::string> argv = {self_, "--worker"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv, "/dev/null", out);
+  }
+
   // sqlite3 on `db` with `script` on its standard input; the shell's own settings file is
   // not read, so only the script decides.
-  ProcessRun Sqlite(const std::string& db, const std::string& script,
-                    const std::string& out = "") const;
-  // `cat` reading the file, its output thrown away: the most any scan of the file can do.
-  ProcessRun ReadFile(const std::string& path) const;
+  ChildRun Sqlite(const std::string& db, const std::string& script,
+                  const std::string& out = "") const;
+
+  ChildRun ReadFile(const std::string& path) const {
+    return Run({"cat", path}, "/dev/null", "/dev/null");
+  }
 
  private:
   std::string self_;
   std::string dir_;
 };
+
+// Best times of one operation on both sides.
+struct Sample {
+  std::optional<double> ours, other;
+  double ours_peak_mb = 0, other_peak_mb = 0;
+  std::string ours_error, other_error;
+
+  void AddOurs(const ChildRun& run, double time) {
+    if (!run.ok) {
+      ours_error = run.Failure();
+      return;
+    }
+    ours = ours ? std::min(*ours, time) : time;
+    ours_peak_mb = std::max(ours_peak_mb, run.peak_mb);
+  }
+  void AddOther(const ChildRun& run, double time) {
+    if (!run.ok) {
+      other_error = run.Failure();
+      return;
+    }
+    other = other ? std::min(*other, time) : time;
+    other_peak_mb = std::max(other_peak_mb, run.peak_mb);
+  }
+};
+
+// One line of the table of results, as printed.
+struct Row {
+  std::string operation;
+  uint64_t records = 0;
+  std::string ours, other;  // as printed
+  std::string ratio, target, result;
+};
+
+// Two best times and their ratio against `limit` (0: for information only).
+Row TimeRow(const std::string& operation, uint64_t records, const Sample& s, double limit,
+            const std::string& target, const std::string& other_suffix = "");
+// The rows under a head of operation, records, both times, the ratio, the target and the result.
+void PrintTable(const std::vector<Row>& rows);
+
+// The table engine works within this memory budget whatever the table size.
+inline constexpr double kEngineMemoryLimitMb = 64;
+
+// VmRSS of this process.
+double ResidentMb();
+// The peak memory of one operation against `limit_mb`, sqlite3's beside it when it has one.
+Row MemoryRow(const std::string& operation, uint64_t records, const Sample& s, double limit_mb);
+
+std::string Describe(const ChildRun& run, double time);
+// The .MDX beside `dbf_path` in whatever letter case, or empty.
+std::string MdxOf(const std::string& dbf_path);
+// The size of the file, 0 when there is none.
+uint64_t SizeOf(const std::string& path);
+
+// Short operations are at the mercy of every other process on the machine: they get up to
+// five times the runs while they have taken under two seconds in all.
+bool MoreRuns(int done, int reps, double spent);
 
 }  // namespace bench

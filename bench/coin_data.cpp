@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+
+#include "bench_common.h"
+#include "dbase/Table.h"
 
 namespace bench {
 namespace {
@@ -280,6 +284,29 @@ uint64_t WriteCoinCsv(const std::string& path, uint64_t count, uint64_t seed,
   flush();
   if (std::fflush(out.get()) != 0) throw std::runtime_error("cannot write " + path);
   return bytes;
+}
+
+uint64_t LoadCoinCsv(const std::string& csv, const std::string& dbf, const std::string& tag_name,
+                     const std::string& tag_expression) {
+  dbase::Table::Create(dbf, CoinFieldDefs());
+  uint64_t records = 0;
+  auto table = dbase::Table::Open(dbf, dbase::OpenAccess::kExclusive);
+  if (!tag_name.empty()) table->AddIndex(tag_name, tag_expression);
+  CsvReader reader(csv);
+  std::vector<std::string_view> row;
+  table->BeginBulk();
+  while (reader.Next(&row)) {
+    if (row.size() != kCoinFieldCount) {
+      throw std::runtime_error("record " + std::to_string(records + 1) + " of " + csv + " has " +
+                               std::to_string(row.size()) + " fields");
+    }
+    table->Insert();
+    for (int f = 0; f < kCoinFieldCount; ++f) table->SetText(f, row[static_cast<size_t>(f)]);
+    table->Post();
+    ++records;
+  }
+  table->EndBulk();
+  return records;
 }
 
 }  // namespace bench

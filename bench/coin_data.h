@@ -67,4 +67,10 @@ inline constexpr uint64_t kDefaultSeed = 0x51C0'97C0'1A5E'ED97ull;
 uint64_t WriteCoinCsv(const std::string& path, uint64_t count, uint64_t seed = kDefaultSeed,
                       const std::function<void(const CoinRecord&)>& visit = {});
 
+// Creates the .DBF `dbf` with the coin fields and appends every record of `csv` to it in one
+// bulk, under the tag `tag_name` on `tag_expression` made first unless `tag_name` is empty.
+// Returns the records appended.
+uint64_t LoadCoinCsv(const std::string& csv, const std::string& dbf, const std::string& tag_name,
+                     const std::string& tag_expression);
+
 }  // namespace bench

@@ -82,8 +82,6 @@ constexpr char kSqlPaddedKey[] =
     "upper(substr(country||'                    ',1,20))||upper(substr(year||'       ',1,7))";
 constexpr char kFilterNeedle[] = "US";
 constexpr int kFirstRows = 50;
-// The engine works within a fixed memory budget of 64 MB whatever the table size.
-constexpr double kMemoryLimitMb = 64;
 
 bool ContainsNoCase(std::string_view text, std::string_view needle) {
   const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
@@ -96,143 +94,13 @@ bool ContainsNoCase(std::string_view text, std::string_view needle) {
   return false;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string FormatSeconds(double s) { return Format(s < 0.1 ? "%.4f" : "%.3f", s); }
-
-std::string Megabytes(uint64_t bytes) { return Format("%.1f MB", static_cast<double>(bytes) / 1e6); }
-
-// ---- CSV: ours reads the very file sqlite3 imports.
-
-class CsvReader {
- public:
-  explicit CsvReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
-    if (!file_) throw std::runtime_error("cannot read " + path);
-    buffer_.resize(1 << 20);
-  }
-  ~CsvReader() { std::fclose(file_); }
-  CsvReader(const CsvReader&) = delete;
-  CsvReader& operator=(const CsvReader&) = delete;
-
-  // The next record's fields, valid until the next call; false at the end of the file.
-  bool Next(std::vector<std::string_view>* fields) {
-    row_.clear();
-    ends_.clear();
-    int c = Get();
-    if (c < 0) return false;
-    for (;;) {
-      if (c == '"') {
-        for (;;) {
-          if (!CopyQuoted()) {
-            c = -1;
-            break;
-          }
-          c = Get();
-          if (c != '"') break;  // the closing quote
-          row_.push_back('"');  // a doubled quote inside the field
-        }
-      }
-      while (c >= 0 && c != ',' && c != '\n') {
-        if (c != '\r') row_.push_back(static_cast<char>(c));
-        c = Get();
-      }
-      ends_.push_back(row_.size());
-      if (c != ',') break;
-      c = Get();
-    }
-    fields->clear();
-    size_t start = 0;
-    for (size_t end : ends_) {
-      fields->emplace_back(row_.data() + start, end - start);
-      start = end;
-    }
-    return true;
-  }
-
- private:
-  bool Fill() {
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    pos_ = 0;
-    return end_ > 0;
-  }
-  int Get() {
-    if (pos_ == end_ && !Fill()) return -1;
-    return static_cast<unsigned char>(buffer_[pos_++]);
-  }
-  // Appends the bytes up to the next '"' and consumes the quote; false at the end of the file.
-  bool CopyQuoted() {
-    for (;;) {
-      if (pos_ == end_ && !Fill()) return false;
-      const char* from = buffer_.data() + pos_;
-      const void* quote = std::memchr(from, '"', end_ - pos_);
-      if (quote) {
-        const size_t n = static_cast<size_t>(static_cast<const char*>(quote) - from);
-        row_.append(from, n);
-        pos_ += n + 1;
-        return true;
-      }
-      row_.append(from, end_ - pos_);
-      pos_ = end_;
-    }
-  }
-
-  FILE* file_;
-  std::vector<char> buffer_;
-  size_t pos_ = 0, end_ = 0;
-  std::string row_;
-  std::vector<size_t> ends_;
-};
-
 // ---- Worker mode: one engine operation in a process of its own.
 //
 // Each prints "name value" lines on standard output for the parent to read.
 
-// Flushes the table's files to disk and returns the time that took.
-double SyncTableFiles(const std::string& dbf_path) {
-  const auto start = Clock::now();
-  const fs::path dbf = fs::absolute(dbf_path);
-  const std::string stem = dbf.stem().string();
-  for (const auto& entry : fs::directory_iterator(dbf.parent_path())) {
-    const fs::path& p = entry.path();
-    if (p.stem() != stem) continue;
-    std::string ext = p.extension().string();
-    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (ext != ".dbf" && ext != ".mdx") continue;
-    const int fd = ::open(p.c_str(), O_RDONLY);
-    if (fd < 0) continue;
-    ::fdatasync(fd);
-    ::close(fd);
-  }
-  return Seconds(Clock::now() - start);
-}
-
 int WorkerAppend(const std::string& csv, const std::string& dbf, bool with_tag) {
   const auto start = Clock::now();
-  dbase::Table::Create(dbf, bench::CoinFieldDefs());
-  uint64_t records = 0;
-  {
-    auto table = dbase::Table::Open(dbf, dbase::OpenAccess::kExclusive);
-    if (with_tag) table->AddIndex(kTagName, kTagExpression);
-    CsvReader reader(csv);
-    std::vector<std::string_view> row;
-    table->BeginBulk();
-    while (reader.Next(&row)) {
-      if (row.size() != bench::kCoinFieldCount) {
-        throw std::runtime_error("record " + std::to_string(records + 1) + " of " + csv + " has " +
-                                 std::to_string(row.size()) + " fields");
-      }
-      table->Insert();
-      for (int f = 0; f < bench::kCoinFieldCount; ++f) table->SetText(f, row[static_cast<size_t>(f)]);
-      table->Post();
-      ++records;
-    }
-    table->EndBulk();
-  }
+  const uint64_t records = bench::LoadCoinCsv(csv, dbf, with_tag ? kTagName : "", kTagExpression);
   const double seconds = Seconds(Clock::now() - start);
   std::printf("records %llu\nseconds %.6f\nsync %.6f\n", static_cast<unsigned long long>(records), seconds,
               SyncTableFiles(dbf));
@@ -333,115 +201,15 @@ int RunWorker(const std::vector<std::string>& args) {
   }
 }
 
-// quillbury-dbf with `args`, run as `runner` runs every command.
-ProcessRun Tool(const Runner& runner, const std::vector<std::string>& args,
-                const std::string& out = "") {
-  std::vector<std::string> argv = {QUILLBURY_DBF};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return runner.Run(argv, "/dev/null", out);
+// ---- Child processes and results
+
+// quillbury-dbf with `args`.
+ChildRun RunTool(const Runner& runner, std::vector<std::string> args, const std::string& out = "") {
+  args.insert(args.begin(), QUILLBURY_DBF);
+  return runner.Run(args, "/dev/null", out);
 }
-
-// ---- Results
-
-// Best times of one operation on both sides.
-struct Sample {
-  std::optional<double> ours, other;
-  double ours_peak_mb = 0, other_peak_mb = 0;
-  std::string ours_error, other_error;
-
-  void AddOurs(const ProcessRun& run, double time) {
-    if (!run.ok) {
-      ours_error = run.Failure();
-      return;
-    }
-    ours = ours ? std::min(*ours, time) : time;
-    ours_peak_mb = std::max(ours_peak_mb, run.peak_mb);
-  }
-  void AddOther(const ProcessRun& run, double time) {
-    if (!run.ok) {
-      other_error = run.Failure();
-      return;
-    }
-    other = other ? std::min(*other, time) : time;
-    other_peak_mb = std::max(other_peak_mb, run.peak_mb);
-  }
-};
-
-struct Row {
-  std::string operation;
-  uint64_t records = 0;
-  std::string ours, other;  // as printed
-  std::string ratio, target, result;
-};
 
 bool any_failure = false;
-
-Row TimeRow(const std::string& operation, uint64_t records, const Sample& s, double limit,
-            const std::string& target, const std::string& other_suffix = "") {
-  Row row{operation, records, "error", "error", "-", target, "-"};
-  if (s.ours) row.ours = FormatSeconds(*s.ours);
-  if (s.other) row.other = FormatSeconds(*s.other) + other_suffix;
-  if (s.ours && s.other && *s.other > 0) {
-    const double ratio = *s.ours / *s.other;
-    row.ratio = Format("%.2fx", ratio);
-    if (limit > 0) row.result = ratio <= limit ? "PASS" : "MISS";
-  } else if (limit > 0) {
-    row.result = "ERROR";
-  }
-  return row;
-}
-
-void PrintTable(const std::vector<Row>& rows) {
-  const std::vector<std::string> head = {"operation", "records", "ours (s)", "sqlite3 (s)", "ours/sqlite3",
-                                         "target", "result"};
-  std::vector<std::vector<std::string>> cells;
-  for (const Row& r : rows) {
-    cells.push_back({r.operation, WithCommas(r.records), r.ours, r.other, r.ratio, r.target, r.result});
-  }
-  std::vector<size_t> width(head.size());
-  for (size_t c = 0; c < head.size(); ++c) {
-    width[c] = head[c].size();
-    for (const auto& line : cells) width[c] = std::max(width[c], line[c].size());
-  }
-  const auto print = [&](const std::vector<std::string>& line) {
-    std::string text;
-    for (size_t c = 0; c < line.size(); ++c) {
-      const bool left = c == 0 || c == 5 || c == 6;
-      const std::string pad(width[c] - line[c].size(), ' ');
-      text += left ? line[c] + pad : pad + line[c];
-      if (c + 1 < line.size()) text += "  ";
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    std::printf("%s\n", text.c_str());
-  };
-  print(head);
-  PrintRule(width);
-  for (const auto& line : cells) print(line);
-}
-
-// VmRSS of this process.
-double ResidentMb() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) * 1024 / 1e6;
-  }
-  return 0;
-}
-
-// The peak memory of one operation against the budget, sqlite3's beside it when it has one.
-Row MemoryRow(const std::string& operation, uint64_t records, const Sample& s) {
-  Row mem{"peak memory, " + operation,         records, "error", "-", "-",
-          Format("< %.0f MB", kMemoryLimitMb), "ERROR"};
-  if (s.ours) {
-    mem.ours = Format("%.1f MB", s.ours_peak_mb);
-    mem.result = s.ours_peak_mb < kMemoryLimitMb ? "PASS" : "MISS";
-  }
-  if (s.other) mem.other = Format("%.1f MB", s.other_peak_mb);
-  if (s.ours && s.other && s.other_peak_mb > 0) {
-    mem.ratio = Format("%.2fx", s.ours_peak_mb / s.other_peak_mb);
-  }
-  return mem;
-}
 
 // Whether two files list the same Country and Year line by line (fields split on '|'), and
 // how many lines each has. Read a line at a time: a peak memory measured later counts this
@@ -468,35 +236,8 @@ bool SameKeyColumns(const std::string& a_path, const std::string& b_path, size_t
   }
 }
 
-std::string Describe(const ProcessRun& run, double time) {
-  return run.ok ? FormatSeconds(time) + " s" : "failed (" + run.Failure() + ")";
-}
-
-std::string MdxOf(const std::string& dbf_path) {
-  const fs::path dbf = fs::absolute(dbf_path);
-  for (const auto& entry : fs::directory_iterator(dbf.parent_path())) {
-    const fs::path& p = entry.path();
-    std::string ext = p.extension().string();
-    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (p.stem() == dbf.stem() && ext == ".mdx") return p.string();
-  }
-  return {};
-}
-
-uint64_t SizeOf(const std::string& path) {
-  std::error_code ec;
-  const auto n = path.empty() ? 0 : fs::file_size(path, ec);
-  return ec ? 0 : n;
-}
-
 std::string SqlFirstRows() {
   return std::string("SELECT * FROM coins ORDER BY ") + kSqlKey + " LIMIT " + std::to_string(kFirstRows) + ";\n";
-}
-
-// Short operations are at the mercy of every other process on the machine: they get up to
-// five times the runs while they have taken under two seconds in all.
-bool MoreRuns(int done, int reps, double spent) {
-  return done < reps || (done < 5 * reps && spent < 2.0);
 }
 
 // Everything measured for one collection size.
@@ -525,7 +266,7 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
   {
     double best = std::numeric_limits<double>::infinity();
     for (int r = 0; r < reps; ++r) {
-      const ProcessRun run = runner.Ours({"read-csv", csv});
+      const ChildRun run = runner.Ours({"read-csv", csv});
       if (run.ok) best = std::min(best, run.seconds);
     }
     if (std::isfinite(best)) note("of ours' append, reading and splitting the CSV alone takes " + FormatSeconds(best) + " s");
@@ -534,10 +275,10 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
   // Filled tables without the tag, for building it later. Timed once, for information.
   {
     Sample s;
-    const ProcessRun ours = runner.Ours({"append", csv, plain_dbf, "notag"});
+    const ChildRun ours = runner.Ours({"append", csv, plain_dbf, "notag"});
     s.AddOurs(ours, ours.seconds - ours.Value("sync"));
     remove_db(plain_db);
-    const ProcessRun lite = runner.Sqlite(plain_db, CoinSqlSchema() + CoinSqlImport(csv));
+    const ChildRun lite = runner.Sqlite(plain_db, bench::CoinSqlSchema() + bench::CoinSqlImport(csv));
     s.AddOther(lite, lite.seconds);
     Progress(label + " append, no tag: ours " + Describe(ours, ours.seconds - ours.Value("sync")) +
              ", sqlite3 " + Describe(lite, lite.seconds));
@@ -551,7 +292,7 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
     Sample s;
     double best_sync = std::numeric_limits<double>::infinity();
     for (int r = 0; r < reps; ++r) {
-      const ProcessRun ours = runner.Ours({"append", csv, tagged_dbf, "tag"});
+      const ChildRun ours = runner.Ours({"append", csv, tagged_dbf, "tag"});
       const double time = ours.seconds - ours.Value("sync");
       s.AddOurs(ours, time);
       if (ours.ok) best_sync = std::min(best_sync, ours.Value("sync"));
@@ -560,13 +301,13 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
         any_failure = true;
       }
       remove_db(tagged_db);
-      const ProcessRun lite = runner.Sqlite(tagged_db, CoinSqlSchema() + kSqlIndex + CoinSqlImport(csv));
+      const ChildRun lite = runner.Sqlite(tagged_db, bench::CoinSqlSchema() + kSqlIndex + bench::CoinSqlImport(csv));
       s.AddOther(lite, lite.seconds);
       Progress(label + " append with tag " + std::to_string(r + 1) + "/" + std::to_string(reps) + ": ours " +
                Describe(ours, time) + ", sqlite3 " + Describe(lite, lite.seconds));
     }
     rows->push_back(TimeRow("append, tag present", n, s, 1.0, "<= 1.0x sqlite3"));
-    rows->push_back(MemoryRow("append with tag", n, s));
+    rows->push_back(MemoryRow("append with tag", n, s, kEngineMemoryLimitMb));
     if (std::isfinite(best_sync)) {
       note("ours then syncing the appended .DBF/.MDX to disk takes " + FormatSeconds(best_sync) +
            " s more (sqlite3's figure includes its sync at commit)");
@@ -585,19 +326,19 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
         if (!old.empty()) fs::remove(old);
       }
       fs::copy_file(plain_dbf, work_dbf, fs::copy_options::overwrite_existing);
-      const ProcessRun ours = runner.Ours({"build-tag", work_dbf});
+      const ChildRun ours = runner.Ours({"build-tag", work_dbf});
       const double time = ours.seconds - ours.Value("sync");
       s.AddOurs(ours, time);
       remove_db(work_db);
       fs::copy_file(plain_db, work_db, fs::copy_options::overwrite_existing);
-      const ProcessRun lite = runner.Sqlite(work_db, kSqlIndex);
+      const ChildRun lite = runner.Sqlite(work_db, kSqlIndex);
       s.AddOther(lite, lite.seconds);
       Progress(label + " build tag " + std::to_string(r + 1) + "/" + std::to_string(reps) + ": ours " +
                Describe(ours, time) + " (" + Format("%.1f", ours.peak_mb) + " MB), sqlite3 " +
                Describe(lite, lite.seconds) + " (" + Format("%.1f", lite.peak_mb) + " MB)");
     }
     rows->push_back(TimeRow("build tag on filled table", n, s, 1.0, "<= 1.0x sqlite3"));
-    rows->push_back(MemoryRow("build tag", n, s));
+    rows->push_back(MemoryRow("build tag", n, s, kEngineMemoryLimitMb));
     if (!s.ours_error.empty()) note("ours, build tag: " + s.ours_error), any_failure = true;
     if (!s.other_error.empty()) note("sqlite3, create index: " + s.other_error), any_failure = true;
     fs::remove(work_dbf);
@@ -613,13 +354,13 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
                               kFilterNeedle + "')>0;\n";
     double spent = 0;
     for (int r = 0; MoreRuns(r, reps, spent); ++r) {
-      const ProcessRun ours = runner.Ours({"scan", tagged_dbf});
+      const ChildRun ours = runner.Ours({"scan", tagged_dbf});
       s.AddOurs(ours, ours.seconds);
       if (ours.ok) ours_count = ours.Text("count");
-      const ProcessRun lite = runner.Sqlite(tagged_db, query);
+      const ChildRun lite = runner.Sqlite(tagged_db, query);
       s.AddOther(lite, lite.seconds);
       if (lite.ok) lite_count = SplitLines(lite.out).empty() ? "" : SplitLines(lite.out).front();
-      const ProcessRun cat = runner.ReadFile(tagged_dbf);
+      const ChildRun cat = runner.ReadFile(tagged_dbf);
       plain.AddOurs(ours, ours.seconds);
       plain.AddOther(cat, cat.seconds);
       spent += ours.seconds + lite.seconds + cat.seconds;
@@ -643,10 +384,10 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
     std::string ours_rows, lite_rows;
     double spent = 0;
     for (int r = 0; MoreRuns(r, reps, spent); ++r) {
-      const ProcessRun ours = runner.Ours({"first-rows", tagged_dbf});
+      const ChildRun ours = runner.Ours({"first-rows", tagged_dbf});
       s.AddOurs(ours, ours.seconds);
       if (ours.ok) ours_rows = ours.out;
-      const ProcessRun lite = runner.Sqlite(tagged_db, SqlFirstRows());
+      const ChildRun lite = runner.Sqlite(tagged_db, SqlFirstRows());
       s.AddOther(lite, lite.seconds);
       if (lite.ok) lite_rows = lite.out;
       spent += ours.seconds + lite.seconds;
@@ -682,7 +423,7 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
              (same < b.size() ? "\"" + b[same].substr(0, 40) + "\"" : "(none)"));
       }
     }
-    const ProcessRun plan = runner.Sqlite(tagged_db, "EXPLAIN QUERY PLAN " + SqlFirstRows());
+    const ChildRun plan = runner.Sqlite(tagged_db, "EXPLAIN QUERY PLAN " + SqlFirstRows());
     if (plan.ok) {
       const bool uses_index = plan.out.find("newindex") != std::string::npos;
       note(std::string("sqlite3 reads the first records ") +
@@ -698,11 +439,11 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
     const std::string query = std::string("SELECT * FROM coins ORDER BY ") + kSqlPaddedKey + ";\n";
     double spent = 0;
     for (int r = 0; MoreRuns(r, reps, spent); ++r) {
-      const ProcessRun ours = runner.Ours({"walk-tag", tagged_dbf}, ours_out);
+      const ChildRun ours = runner.Ours({"walk-tag", tagged_dbf}, ours_out);
       cursor.AddOurs(ours, ours.seconds);
-      const ProcessRun tool = Tool(runner, {"dump", "--tag", kTagName, tagged_dbf}, dump_out);
+      const ChildRun tool = RunTool(runner, {"dump", "--tag", kTagName, tagged_dbf}, dump_out);
       dump.AddOurs(tool, tool.seconds);
-      const ProcessRun lite = runner.Sqlite(tagged_db, query, lite_out);
+      const ChildRun lite = runner.Sqlite(tagged_db, query, lite_out);
       cursor.AddOther(lite, lite.seconds);
       dump.AddOther(lite, lite.seconds);
       spent += ours.seconds + tool.seconds + lite.seconds;
@@ -738,13 +479,13 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
     Sample s;
     std::string verdict;
     for (int r = 0; r < reps; ++r) {
-      const ProcessRun ours = Tool(runner, {"check", tagged_dbf});
+      const ChildRun ours = RunTool(runner, {"check", tagged_dbf});
       s.AddOurs(ours, ours.seconds);
       verdict = ours.ok ? ours.out.substr(0, ours.out.find('\n')) : ours.Failure();
       Progress(label + " check " + std::to_string(r + 1) + "/" + std::to_string(reps) + ": " +
                Describe(ours, ours.seconds) + " (" + Format("%.1f", ours.peak_mb) + " MB)");
     }
-    rows->push_back(MemoryRow("quillbury-dbf check", n, s));
+    rows->push_back(MemoryRow("quillbury-dbf check", n, s, kEngineMemoryLimitMb));
     note("quillbury-dbf check: " + verdict + (s.ours ? ", " + FormatSeconds(*s.ours) + " s" : ""));
     if (!s.ours_error.empty()) any_failure = true;
   }
@@ -780,7 +521,7 @@ int main(int argc, char** argv) {
   const std::string root = *folder;
   Runner runner(*self, root);
 
-  const ProcessRun version = runner.Run({"sqlite3", "-version"});
+  const ChildRun version = runner.Run({"sqlite3", "-version"});
   if (!version.ok) {
     std::fprintf(stderr, "engine_bench: sqlite3 does not run (%s); install the sqlite3 package\n",
                  version.Failure().c_str());
@@ -798,9 +539,9 @@ int main(int argc, char** argv) {
     // What starting a process costs each side, to read the short figures against.
     Sample start;
     for (int r = 0; r < std::max(reps, 5); ++r) {
-      const ProcessRun ours = runner.Ours({"noop"});
+      const ChildRun ours = runner.Ours({"noop"});
       start.AddOurs(ours, ours.seconds);
-      const ProcessRun lite = runner.Sqlite(":memory:", "");
+      const ChildRun lite = runner.Sqlite(":memory:", "");
       start.AddOther(lite, lite.seconds);
     }
     if (start.ours && start.other) {

@@ -501,7 +501,7 @@ int Worker(const std::string& dir, uint64_t expected, int64_t spawned_ns, bool s
 
 // ---- Running the workers
 
-struct ChildRun {
+struct WorkerRun {
   bool ok = false;
   std::map<std::string, std::string> values;
   std::string failure;
@@ -514,11 +514,11 @@ struct ChildRun {
 };
 
 // `mode`: "scroll" or "search" (see Worker).
-ChildRun RunWorker(const std::string& self, const std::string& scratch, const std::string& dir,
+WorkerRun RunWorker(const std::string& self, const std::string& scratch, const std::string& dir,
                    uint64_t count, const std::string& mode) {
   const std::string out_path = scratch + "/worker.out";
   const std::string err_path = scratch + "/worker.err";
-  ChildRun run;
+  WorkerRun run;
   const auto spawned = Clock::now();
   const std::vector<std::string> args = {
       self,
@@ -558,7 +558,7 @@ struct Best {
   static void Min(std::optional<double>* best, std::optional<double> value) {
     if (value) *best = *best ? std::min(**best, *value) : *value;
   }
-  void Add(const ChildRun& run) {
+  void Add(const WorkerRun& run) {
     if (!run.ok) {
       failure = run.failure;
       return;
@@ -585,7 +585,7 @@ Best Measure(const std::string& self, const std::string& scratch, const std::str
              uint64_t count, int reps) {
   Best best;
   for (int r = 0; r < reps; ++r) {
-    const ChildRun run = RunWorker(self, scratch, dir, count, "scroll");
+    const WorkerRun run = RunWorker(self, scratch, dir, count, "scroll");
     best.Add(run);
     if (!run.ok) break;
   }
@@ -599,13 +599,13 @@ Best Measure(const std::string& self, const std::string& scratch, const std::str
 std::string SqliteCollection(const Runner& runner, const std::string& dir, uint64_t count) {
   const std::string db = dir + "/coins.db";
   if (fs::exists(db)) {
-    const ProcessRun have = runner.Sqlite(db, "SELECT count(*) FROM coins;\n");
+    const ChildRun have = runner.Sqlite(db, "SELECT count(*) FROM coins;\n");
     if (have.ok && have.out == std::to_string(count) + "\n") return db;
     fs::remove(db);
   }
   const std::string csv = dir + "/coins.csv";
   WriteCoinCsv(csv, count);
-  const ProcessRun made = runner.Sqlite(db, CoinSqlSchema() + CoinSqlImport(csv));
+  const ChildRun made = runner.Sqlite(db, CoinSqlSchema() + CoinSqlImport(csv));
   fs::remove(csv);
   if (!made.ok)
     throw std::runtime_error("sqlite3 did not import the collection: " + made.Failure());
@@ -628,7 +628,7 @@ SearchBest MeasureSearch(const std::string& self, const Runner& runner, const st
   const std::string db = SqliteCollection(runner, dir, count);
   const std::string sql = SearchSql();
   for (int r = 0; r < reps; ++r) {
-    const ChildRun run = RunWorker(self, scratch, dir, count, "search");
+    const WorkerRun run = RunWorker(self, scratch, dir, count, "search");
     if (!run.ok) {
       best.failure = run.failure;
       break;
@@ -645,14 +645,14 @@ SearchBest MeasureSearch(const std::string& self, const Runner& runner, const st
     Best::Min(&best.model_growth, growth("search_model_before", "search_model_after"));
     Best::Min(&best.rss_growth, growth("search_rss_before", "search_rss_after"));
 
-    const ProcessRun lite = runner.Sqlite(db, sql);
+    const ChildRun lite = runner.Sqlite(db, sql);
     if (!lite.ok) {
       best.failure = "sqlite3: " + lite.Failure();
       break;
     }
     Best::Min(&best.sqlite, lite.seconds);
     best.sqlite_count = lite.out.substr(0, lite.out.find('\n'));
-    const ProcessRun cat = runner.ReadFile(DbfIn(dir));
+    const ChildRun cat = runner.ReadFile(DbfIn(dir));
     if (cat.ok) Best::Min(&best.read, cat.seconds);
     Progress("search " + std::to_string(r + 1) + "/" + std::to_string(reps) + ": OK to count " +
              Format("%.3f", *run.Number("ok_to_count")) + " s, to paint " +

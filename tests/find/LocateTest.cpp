@@ -121,6 +121,50 @@ TEST_F(LocateTest, FindsFromTheFirstOrTheNextRecordAndStaysWhenNothingMore) {
             LocateOutcome::kNoSuchField);
 }
 
+TEST_F(LocateTest, AStoredTextMatchesAsItReadsOnScreen) {
+  for (const char* country : {"C\xC9RET", "  Lima"}) {
+    Table().Insert();
+    Table().SetText("Country", country);
+    Table().Post();
+  }
+  struct Case {
+    const char* name;
+    LocateRequest request;
+    uint32_t recno;
+  };
+  const Case cases[] = {
+      {"an accented letter as stored", {u"Country"_s, u"C\u00c9RET"_s, MatchType::kExact}, 5},
+      {"a-z in either case", {u"Country"_s, u"c\u00c9ret"_s, MatchType::kExact}, 5},
+      {"other letters only as they are", {u"Country"_s, u"c\u00e9ret"_s, MatchType::kExact}, 0},
+      {"case-sensitive", {u"Country"_s, u"lima"_s, MatchType::kAnywhere, true}, 0},
+      {"a character the table cannot hold", {u"Country"_s, u"\u4e2d"_s, MatchType::kAnywhere}, 0},
+      {"leading blanks count", {u"Country"_s, u"Lima"_s, MatchType::kStart}, 0},
+      {"leading blanks typed", {u"Country"_s, u"  li"_s, MatchType::kStart}, 6},
+      {"trailing blanks do not", {u"Country"_s, u"lima"_s, MatchType::kExact}, 0},
+      {"an empty value only exactly", {u"Country"_s, QString(), MatchType::kAnywhere}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Locate(c.request, true), c.recno) << c.name;
+}
+
+TEST_F(LocateTest, GoesInTheSortOrderAndPassesRecordsTheSearchTurnsAway) {
+  workspace_->CloseTable();
+  workspace_->set_index_name(store::ApplySortOrder(workspace_->current_database_path(),
+                                                   store::SortExpression({1, 0, 0, 0})));
+  workspace_->OpenTable();
+  // Canada, Chile, Mexico Cancun, Peru.
+  const LocateRequest c_anywhere{u"Country"_s, u"c"_s, MatchType::kAnywhere, false};
+  EXPECT_EQ(Locate(c_anywhere, true), 2u);
+  EXPECT_EQ(Locate(c_anywhere, false), 4u);
+  EXPECT_EQ(Locate(c_anywhere, false), 3u);
+  EXPECT_EQ(Locate(c_anywhere, false), 0u);
+
+  workspace_->SetSearchFilter([](const dbase::RecordView& record) {
+    return record.Text(record.FindField("Country")) != "Canada";
+  });
+  workspace_->EnableEndSearch();
+  EXPECT_EQ(Locate({u"Country"_s, u"can"_s, MatchType::kAnywhere, false}, true), 3u);
+}
+
 TEST_F(LocateTest, LocateNextBeforeAnyLocateOpensTheDialogWhichKeepsItsChoices) {
   OnNextModal([](QWidget* modal) {
     auto* window = qobject_cast<TMyLocateDlg*>(modal);
