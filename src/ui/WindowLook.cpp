@@ -97,16 +97,20 @@ void CopyFace(QWidget& widget, const store::PlainFont& face) {
   widget.setFont(font);
 }
 
-// Text colours are set for the active and inactive states only, so a disabled control still
-// greys its text the style's way; backgrounds hold in every state.
+// Backgrounds hold in every state. A disabled control's text is drawn halfway between its
+// text colour and its background: the style's own grey could be the background itself (silver
+// on silver) and the caption would vanish.
 void SetColors(QWidget& widget, std::initializer_list<QPalette::ColorRole> back_roles,
                const QColor& back, std::initializer_list<QPalette::ColorRole> text_roles,
                const QColor& text) {
   QPalette palette = widget.palette();
   for (QPalette::ColorRole role : back_roles) palette.setColor(role, back);
+  const QColor dimmed((text.red() + back.red()) / 2, (text.green() + back.green()) / 2,
+                      (text.blue() + back.blue()) / 2);
   for (QPalette::ColorRole role : text_roles) {
     palette.setColor(QPalette::Active, role, text);
     palette.setColor(QPalette::Inactive, role, text);
+    palette.setColor(QPalette::Disabled, role, dimmed);
   }
   widget.setPalette(palette);
 }

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QWindow>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 
@@ -242,6 +243,28 @@ bool Near(const QColor& actual, const QColor& expected, int tolerance) {
   return std::abs(actual.red() - expected.red()) <= tolerance &&
          std::abs(actual.green() - expected.green()) <= tolerance &&
          std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+TEST(ApplyColorsTest, ADisabledCaptionStaysReadableOnItsBackground) {
+  // A scheme whose radio background is the very grey the style greys disabled text with:
+  // the caption of a disabled radio button vanished into it.
+  SampleWindow sample;
+  store::ColorSet set = DistinctColors();
+  const QColor style_grey = QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+  set[9] = SettingFromColor(style_grey);  // Radio Background
+  set[10] = SettingFromColor(Qt::black);  // Radio Text
+  sample.radio->setEnabled(false);
+  ApplyColors(sample.window, set);
+  const QPalette radio = sample.radio->palette();
+  const auto distance = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+  };
+  // At least a third of the contrast the enabled caption has.
+  EXPECT_GE(3 * distance(radio.color(QPalette::Disabled, QPalette::WindowText),
+                         radio.color(QPalette::Disabled, QPalette::Window)),
+            distance(radio.color(QPalette::Active, QPalette::WindowText),
+                     radio.color(QPalette::Active, QPalette::Window)));
 }
 
 TEST(ApplyColorsTest, TheColoursArePaintedUnderEachStyle) {
