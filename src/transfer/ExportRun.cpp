@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <charconv>
+#include <cstdio>
+#include <optional>
 #include <set>
 
 #include "dbase/DatabaseError.h"
@@ -57,6 +60,56 @@ void AppendQuotedAscii(std::string_view raw, QByteArray& out) {
   out.append('"');
 }
 
+// A date as DateDisplay::FormatPadded writes it, without building a pattern and a QString
+// for every record: the order and separator of one of the twelve formats.
+struct PaddedDateForm {
+  bool day_first;
+  char separator;
+
+  static std::optional<PaddedDateForm> Of(const store::DateDisplay& dates) {
+    const store::DateFormat* format = store::DateFormatByValue(dates.value());
+    if (format == nullptr || format->separator.unicode() >= 0x80) return std::nullopt;
+    return PaddedDateForm{format->day_first, static_cast<char>(format->separator.unicode())};
+  }
+};
+
+// Numbers as QString::number(value, 'g', 15) writes them, and dates in `padded`'s form, quoted,
+// straight into `out`. False when the value needs the general way (a date format of the
+// platform's, a number the short form cannot hold).
+bool AppendQuotedValue(const dbase::Table& table, int field, store::FieldKind kind,
+                       const std::optional<PaddedDateForm>& padded, QByteArray& out) {
+  char text[48];
+  int length = 0;
+  if (table.IsBlank(field)) {
+    length = 0;
+  } else if (kind == store::FieldKind::kDate) {
+    const int32_t jdn = table.GetDate(field);
+    if (!padded) return false;
+    if (jdn != 0) {
+      int year = 0, month = 0, day = 0;
+      QDate::fromJulianDay(jdn).getDate(&year, &month, &day);
+      if (year < 0 || year > 9999) return false;
+      length = std::snprintf(text, sizeof text, "%02d%c%02d%c%04d", padded->day_first ? day : month,
+                             padded->separator, padded->day_first ? month : day, padded->separator,
+                             year);
+    }
+  } else {
+    const double value = table.GetNumber(field);
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    if (error != std::errc()) return false;
+    length = static_cast<int>(end - text);
+    // Qt writes an exponent with at least two digits, as printf does.
+    for (int i = 0; i < length; ++i) {
+      if (text[i] == 'e') return false;
+    }
+  }
+  out.append('"');
+  out.append(text, length);
+  out.append('"');
+  return true;
+}
+
 std::optional<QString> WriteText(dbase::Table& table, const ExportJob& job,
                                  const store::DateDisplay& dates, const ExportProgressFn& progress,
                                  qint64 total) {
@@ -68,6 +121,7 @@ std::optional<QString> WriteText(dbase::Table& table, const ExportJob& job,
     index.push_back(table.FieldIndex(store::FieldByNumber(number).name));
     kinds.push_back(store::FieldByNumber(number).kind);
   }
+  const std::optional<PaddedDateForm> padded = PaddedDateForm::Of(dates);
   QByteArray out;
   const auto flush = [&]() {
     if (file.write(out) != out.size()) return false;
@@ -90,6 +144,8 @@ std::optional<QString> WriteText(dbase::Table& table, const ExportJob& job,
           AppendQuotedAscii(raw, out);
           continue;
         }
+      } else if (AppendQuotedValue(table, index[i], kinds[i], padded, out)) {
+        continue;
       }
       out.append(DelimitedWriter::Quoted(ExportText(table, index[i], kinds[i], dates)).toUtf8());
     }

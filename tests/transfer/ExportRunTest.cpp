@@ -16,6 +16,7 @@
 #include "support/QtFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "transfer/DelimitedWriter.h"
 #include "transfer/ExportRun.h"
 #include "transfer/ImportRun.h"
 
@@ -115,6 +116,37 @@ TEST_F(ExportRunTest, WritesQuotedTrimmedLinesWithTitles) {
             "\"Quantity\",\"Country\",\"FaceValue\",\"Purchase Price\",\"Purch Date\"\r\n"
             "\"2\",\"Canada\",\"5\"\" coin\",\"12.5\",\"25/12/1997\"\r\n"
             "\"\",\"Peru\",\"\",\"\",\"\"\r\n");
+}
+
+// Numbers and dates are written straight from the record; each must read exactly as the
+// general way (ExportText, then quoting) writes it, in every date format.
+TEST_F(ExportRunTest, NumbersAndDatesReadAsTheGeneralWayWritesThem) {
+  const char* prices[] = {"12.5", "1234567.89", "0.0001", "-3", "0.00001", "", "99999999.99"};
+  const char* days[] = {"19971225", "20050101", "18000228", "", "20991231", "19000101", "20240229"};
+  for (size_t i = 0; i < std::size(prices); ++i) {
+    Add(MakeCoin({{1, "C" + std::to_string(i)}, {6, prices[i]}, {11, days[i]}, {13, "7"}}));
+  }
+  dbase::Table& table = *workspace.MyTable();
+  const std::vector<int> fields{6, 11, 13};
+  for (int format = 1; format <= store::kDateFormatCount; ++format) {
+    SCOPED_TRACE(format);
+    store::DateDisplay shown;
+    shown.Set(format, format % 2 == 0);
+    const ExportJob job = TextJob(fields);
+    ASSERT_FALSE(WriteExport(table, job, shown));
+    std::string expected;
+    table.SetIndex(std::string(store::kSortTagName));
+    for (table.First(); !table.eof() && !table.IsEmpty(); table.Next()) {
+      QStringList cells;
+      for (const int n : fields) {
+        const store::FieldInfo& info = store::FieldByNumber(n);
+        cells << DelimitedWriter::Quoted(
+            ExportText(table, table.FieldIndex(info.name), info.kind, shown));
+      }
+      expected += cells.join(u',').toStdString() + "\r\n";
+    }
+    EXPECT_EQ(ReadBytes(job.path).toStdString(), expected);
+  }
 }
 
 TEST_F(ExportRunTest, AnEmptyCollectionGivesTheTitleLineOrNothing) {
