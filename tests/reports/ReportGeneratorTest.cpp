@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "reports/ReportGenerator.h"
+#include "reports/TPagePrinter.h"
 #include "reports/TPageRecorder.h"
 #include "store/CollectionTable.h"
+#include "support/PdfText.h"
 #include "support/QtFiles.h"
 #include "support/ScriptedDialogs.h"
 
@@ -150,8 +152,8 @@ ReportDefinition OneLineReport() {
   d.CharsPerLine = 60;
   d.Title1 = u"My Coins"_s;
   d.Title3 = u"by country"_s;
-  SetLine(d.Lines[0], {Field(1, 12), Filler(2), Field(3, 6), Label(u"qty"_s, 5), Field(13, 5),
-                       Field(7, 14), Field(9, 16)});
+  SetLine(d.Lines[0], {Field(1, 12), Filler(2), Field(3, 6), Label(u"qty"_s, 5), Field(13, 8),
+                       Field(7, 14), Field(9, 13)});
   SetLine(d.TotalsLine,
           {Label(u"Coins:"_s, 8), Total(4, 6), Label(u"Market:"_s, 10), Total(1, 14), Filler(22)});
   return d;
@@ -277,6 +279,48 @@ TEST_F(ReportGeneratorTest, TextPagesBreakWhereTheRecordedPagesBreak) {
   // A page holds no more body lines than the letter page's body has room for.
   for (const QString& page : text.split(u'\f')) {
     EXPECT_LE(page.count(u"\r\n"_s), 3 + 1 + 56 + 2 + 1) << page.toStdString();
+  }
+}
+
+// The text of a page as a reader sees it, blanks aside: the text file's lines without the dash
+// lines under and over group captions (the printed page rules the caption instead).
+QString Ink(const QStringList& lines) {
+  QString ink;
+  for (const QString& line : lines) {
+    if (!line.isEmpty() && line.trimmed().count(u'-') == line.trimmed().size()) continue;
+    for (const QChar c : line) {
+      if (!c.isSpace()) ink += c;
+    }
+  }
+  return ink;
+}
+
+TEST_F(ReportGeneratorTest, PrintedPdfHoldsTheLinesOfTheTextFile) {
+  MakeTable(kSmallCollection);
+  ReportDefinition two_levels = OneLineReport();
+  two_levels.Level2Group = true;
+  const ReportDefinition three_line = BuiltInReportDefinitions()[2];
+  struct Case {
+    const char* name;
+    const ReportDefinition* definition;
+    store::SortLevels sort;
+  };
+  const Case cases[] = {{"one line, grouped by two levels", &two_levels, {1, 9, 0, 0}},
+                        {"three lines a coin", &three_line, {1, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString text = RunText(*c.definition, Setup(c.sort));
+    TPagePrinter printer(dialogs_);
+    ASSERT_TRUE(printer.SelectPrinter(static_cast<int>(TBaseReport::Printers().size()) - 1));
+    printer.PdfFileName = InTemp(dir_, "REPORT.PDF");
+    ReportRunSetup setup = Setup(c.sort);
+    setup.mode = OutputMode::kPrint;
+    ReportGenerator generator(*c.definition, *table_, setup);
+    generator.Attach(printer);
+    ASSERT_TRUE(printer.Run());
+    const std::vector<QStringList> pages = testing_support::PdfPages(printer.PdfFileName);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Ink(pages[0]), Ink(text.split(u"\r\n"_s))) << pages[0].join(u'\n').toStdString();
   }
 }
 
