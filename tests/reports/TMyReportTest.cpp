@@ -183,6 +183,21 @@ TEST_F(TMyReportTest, NewAndModifySayTheDesignerComesLater) {
   EXPECT_EQ(dialogs_.Texts()[0].first, u"Notice"_s);
   EXPECT_EQ(dialogs_.Texts()[1].first, u"Notice"_s);
   EXPECT_EQ(window.ReportBox->count(), 5);
+  window.HelpButton->click();
+  EXPECT_EQ(workspace_->log.back(), u"ShowHelp Report Window"_s);
+}
+
+TEST_F(TMyReportTest, MenuKeysRunTheirCommandsAndACancelledFileDialogDoesNothing) {
+  TMyReport& window = Show();
+  window.ReportBox->setCurrentRow(0);
+  dialogs_.QueueFileName(std::nullopt);
+  QTest::keyClick(window.ReportBox, Qt::Key_F, Qt::ControlModifier);
+  ASSERT_EQ(dialogs_.file_dialogs().size(), 1u);
+  EXPECT_EQ(dialogs_.file_dialogs()[0].title, u"Save Report As a Text File"_s);
+  EXPECT_TRUE(dialogs_.Texts().empty());
+  QTest::keyClick(window.ReportBox, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(dialogs_.Texts().size(), 1u);
+  EXPECT_EQ(dialogs_.Texts()[0].first, u"Notice"_s);
 }
 
 TEST_F(TMyReportTest, EntireRunDuringASearchLeavesTheSearchOnAsBefore) {
