@@ -43,7 +43,8 @@ ReportGenerator::ReportGenerator(const ReportDefinition& definition, dbase::Tabl
   }
 }
 
-ReportGenerator::~ReportGenerator() = default;
+// A run ended by an error never reaches AfterPrint: the table still shows on the screen again.
+ReportGenerator::~ReportGenerator() { ReleaseTable(); }
 
 void ReportGenerator::Attach(TBaseReport& output) {
   output.OnBeforePrint = [this](TBaseReport& out) { BeforePrint(out); };
@@ -83,7 +84,8 @@ void ReportGenerator::BeforePrint(TBaseReport& out) {
 
   if (TextMode()) {
     text_file_ = std::make_unique<QFile>(setup_.text_file_name);
-    if (!text_file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Unbuffered: a failed write (a full disk) ends the run at the line that failed.
+    if (!text_file_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
       const QString why = text_file_->errorString();
       text_file_.reset();
       throw ReportWriteError(
@@ -91,30 +93,31 @@ void ReportGenerator::BeforePrint(TBaseReport& out) {
     }
   }
   table_.DisableControls();
+  controls_disabled_ = true;
   table_.First();
 }
 
 void ReportGenerator::AfterPrint(TBaseReport&) {
-  if (text_file_) {
-    const bool flushed = text_file_->flush();
-    const QString why = text_file_->errorString();
-    text_file_->close();
-    text_file_.reset();
-    if (!flushed) {
-      table_.EnableControls();
-      throw ReportWriteError(
-          u"The report could not be written to the file %1: %2."_s.arg(setup_.text_file_name, why));
-    }
-  }
+  // The file is unbuffered: every line is on its way to the disk when written.
+  text_file_.reset();
+  ReleaseTable();
+}
+
+void ReportGenerator::ReleaseTable() {
+  if (!controls_disabled_) return;
+  controls_disabled_ = false;
   table_.EnableControls();
 }
 
-void ReportGenerator::WriteTextLine(TBaseReport& out, const QString& line) {
-  const QByteArray bytes = line.toUtf8() + "\r\n";
+void ReportGenerator::WriteBytes(const QByteArray& bytes) {
   if (text_file_->write(bytes) != bytes.size()) {
     throw ReportWriteError(u"The report could not be written to the file %1: %2."_s.arg(
         setup_.text_file_name, text_file_->errorString()));
   }
+}
+
+void ReportGenerator::WriteTextLine(TBaseReport& out, const QString& line) {
+  WriteBytes(line.toUtf8() + "\r\n");
   out.EndLine();
 }
 
@@ -133,13 +136,7 @@ void ReportGenerator::PrintHeader(TBaseReport& out) {
   const QString titles[] = {def_.Title1, def_.Title2, def_.Title3};
   if (TextMode()) {
     for (const QString& title : titles) {
-      if (!title.isEmpty()) {
-        const QByteArray bytes = title.toUtf8() + "\r\n";
-        if (text_file_->write(bytes) != bytes.size()) {
-          throw ReportWriteError(u"The report could not be written to the file %1: %2."_s.arg(
-              setup_.text_file_name, text_file_->errorString()));
-        }
-      }
+      if (!title.isEmpty()) WriteBytes(title.toUtf8() + "\r\n");
     }
     return;
   }
@@ -158,11 +155,7 @@ void ReportGenerator::PrintFooter(TBaseReport& out) {
   if (TextMode()) {
     QString line = page + u"     "_s;
     if (def_.DateOnPage) line += u"     "_s + setup_.today;
-    const QByteArray bytes = "\r\n" + line.toUtf8() + "\f\r\n";
-    if (text_file_->write(bytes) != bytes.size()) {
-      throw ReportWriteError(u"The report could not be written to the file %1: %2."_s.arg(
-          setup_.text_file_name, text_file_->errorString()));
-    }
+    WriteBytes("\r\n" + line.toUtf8() + "\f\r\n");
     return;
   }
   const double bottom = out.PageHeight() - def_.BottomMargin;

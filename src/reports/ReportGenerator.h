@@ -79,7 +79,12 @@ class ReportGenerator {
 
   bool TextMode() const { return setup_.mode == OutputMode::kTextFile; }
   bool PastEnd() const { return table_.IsEmpty() || table_.eof(); }
+  // Throws ReportWriteError when the file does not take all of `bytes`.
+  void WriteBytes(const QByteArray& bytes);
+  // One line of the text file; the recording moves on by a line with it.
   void WriteTextLine(TBaseReport& out, const QString& line);
+  // Lets the table update the screen again, once.
+  void ReleaseTable();
   void SelectFont(TBaseReport& out, const ReportFontSpec& font);
   double CellWidth(int width) const;
   // The tabs of `line` for its kind; record lines take the rules of BoxLines.
@@ -122,6 +127,7 @@ class ReportGenerator {
   Totals grand_totals_{};
   int box_lines_ = blNone;
   std::unique_ptr<QFile> text_file_;
+  bool controls_disabled_ = false;
   bool stopped_without_room_ = false;
   // Whether the page being printed has printed anything of the body.
   bool page_progress_ = false;

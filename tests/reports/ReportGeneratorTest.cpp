@@ -324,6 +324,34 @@ TEST_F(ReportGeneratorTest, PrintedPdfHoldsTheLinesOfTheTextFile) {
   }
 }
 
+TEST_F(ReportGeneratorTest, AFailedWriteEndsTheRunAndTheTableShowsAgain) {
+  MakeTable(kSmallCollection);
+  ReportRunSetup setup = Setup();
+  setup.text_file_name = u"/dev/full"_s;
+  {
+    LetterRecorder recorder(dialogs_);
+    recorder.StreamMode = TStreamMode::smMemory;
+    ReportGenerator generator(BuiltInReportDefinitions()[0], *table_, setup);
+    generator.Attach(recorder);
+    EXPECT_THROW(recorder.Run(), ReportWriteError);
+    EXPECT_FALSE(recorder.Printing());
+  }
+  EXPECT_FALSE(table_->ControlsDisabled());
+}
+
+TEST_F(ReportGeneratorTest, LinesThatNeverFitOnAPageEndTheRunAfterOnePage) {
+  MakeTable(kSmallCollection);
+  ReportDefinition d = BuiltInReportDefinitions()[3];
+  d.BodyFont.Size = 72;  // 1.2 inch a line: eight record lines need more than the page has
+  LetterRecorder recorder(dialogs_);
+  recorder.StreamMode = TStreamMode::smMemory;
+  ReportGenerator generator(d, *table_, Setup());
+  generator.Attach(recorder);
+  EXPECT_TRUE(recorder.Run());
+  EXPECT_TRUE(generator.stopped_without_room());
+  EXPECT_EQ(recorder.PageNumber(), 1);
+}
+
 TEST_F(ReportGeneratorTest, AFileThatCannotBeCreatedEndsTheRun) {
   MakeTable(kSmallCollection);
   ReportRunSetup setup = Setup();
