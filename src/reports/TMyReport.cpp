@@ -106,8 +106,6 @@ TMyReport::TMyReport(store::Workspace& workspace, store::Dialogs& dialogs, QWidg
   connect(HelpButton, &QPushButton::clicked, this,
           [this] { workspace_.ShowHelp(u"Report Window"_s); });
   connect(ExitButton, &QPushButton::clicked, this, &QDialog::accept);
-  connect(ReportBox, &QListWidget::itemDoubleClicked, this,
-          [this] { RunReport(OutputMode::kPreview); });
 
   ui::RecordDesign(*this, dialogs_);
   ui::MenuKeys::GiveMenuKeysPriority(*this);
