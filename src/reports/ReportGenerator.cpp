@@ -1,9 +1,8 @@
 #include "reports/ReportGenerator.h"
 
-#include <QStringConverter>
 #include <algorithm>
 #include <cmath>
-#include <string>
+#include <vector>
 
 #include "store/Windows1252.h"
 

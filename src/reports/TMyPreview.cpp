@@ -145,9 +145,6 @@ QAction* TMyPreview::AddCommand(QMenu* menu, const char* name, const QString& te
 
 void TMyPreview::Prepare() {
   const store::DatabaseSettings& settings = workspace_.settings().database;
-  ui::SetDialogFrame(*this);
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
   setGeometry(settings.report_window_left, settings.report_window_top,
               std::max(200, settings.report_window_width),
               std::max(150, settings.report_window_height));
