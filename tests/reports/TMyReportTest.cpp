@@ -264,7 +264,9 @@ TEST_F(TMyReportTest, PreviewShowsThePagesAndPrintsASinglePageRange) {
   TMyReport& window = Show();
   window.ReportBox->setCurrentRow(2);  // three lines a coin: 20 coins fill two pages
   const QString pdf = InTemp(dir_, "RANGE.PDF");
+  const QString whole = InTemp(dir_, "WHOLE.PDF");
   dialogs_.QueueFileName(pdf);
+  dialogs_.QueueFileName(whole);
   int pages = 0;
   FinishNextRun();
   PollUntil([&] {
@@ -285,6 +287,7 @@ TEST_F(TMyReportTest, PreviewShowsThePagesAndPrintsASinglePageRange) {
       range->PrintButton->click();
     });
     preview->PrintRange();
+    preview->PrintReport();
     preview->accept();
     return true;
   });
@@ -293,6 +296,7 @@ TEST_F(TMyReportTest, PreviewShowsThePagesAndPrintsASinglePageRange) {
   const std::vector<QStringList> printed = testing_support::PdfPages(pdf);
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_TRUE(printed[0].filter(u"Page 2"_s).size() == 1) << printed[0].join(u'\n').toStdString();
+  EXPECT_EQ(testing_support::PdfPages(whole).size(), static_cast<size_t>(pages));
 }
 
 TEST(TPrintRangeTest, AcceptsARangeWithinThePagesAndNamesTheWrongEnd) {
