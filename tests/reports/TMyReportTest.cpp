@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "reports/TMyPreview.h"
 #include "reports/TMyReport.h"
 #include "reports/TPrintRange.h"
+#include "reports/TPrintSelect.h"
 #include "reports/TReportForm.h"
 #include "store/CollectionTable.h"
 #include "store/RecordingWorkspace.h"
@@ -185,6 +187,22 @@ TEST_F(TMyReportTest, NewAndModifySayTheDesignerComesLater) {
   EXPECT_EQ(window.ReportBox->count(), 5);
   window.HelpButton->click();
   EXPECT_EQ(workspace_->log.back(), u"ShowHelp Report Window"_s);
+}
+
+TEST_F(TMyReportTest, PrinterSetupKeepsTheChoiceForTheNextRuns) {
+  TMyReport& window = Show();
+  const int pdf = static_cast<int>(TBaseReport::Printers().size()) - 1;
+  OnNextModal([pdf](QWidget* modal) {
+    auto* select = qobject_cast<TPrintSelect*>(modal);
+    ASSERT_NE(select, nullptr);
+    EXPECT_TRUE(select->DefaultRadio->isChecked());
+    select->OtherRadio->setChecked(true);
+    select->PrinterList->setCurrentIndex(pdf);
+    select->OkButton->click();
+  });
+  QTest::keyClick(window.ReportBox, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(workspace_->settings().database.default_printer);
+  EXPECT_EQ(workspace_->settings().database.printer_index, pdf);
 }
 
 TEST_F(TMyReportTest, MenuKeysRunTheirCommandsAndACancelledFileDialogDoesNothing) {
