@@ -121,6 +121,7 @@ TMain::TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWi
   SetMenuLastFiles();
   DisplayCount();
   edit_window_ = std::make_unique<edit::TMyEdit>(*this, dialogs_, pick_lists_, this);
+  report_window_ = std::make_unique<reports::TMyReport>(*this, dialogs_, this);
   ViewerGrid->SetPickLists(&pick_lists_);
   // The search offers the lists the edit window has loaded.
   locate_ = std::make_unique<find::TMyLocateDialog>(*this, dialogs_, this);
@@ -474,9 +475,7 @@ void TMain::DoRestore() {
   DisplayCount();
 }
 
-void TMain::DoReports() {
-  // Does nothing yet: the report window comes with the reports.
-}
+void TMain::DoReports() { report_window_->Run(); }
 
 void TMain::DoExit() { close(); }
 

@@ -17,6 +17,7 @@
 #include "edit/TMyEdit.h"
 #include "find/TMyLocateDialog.h"
 #include "find/TMySearch.h"
+#include "reports/TMyReport.h"
 #include "store/DatabaseFiles.h"
 #include "store/Dialogs.h"
 #include "store/DisplayFormats.h"
@@ -191,6 +192,7 @@ class TMain : public QMainWindow, public store::Workspace {
   // are).
   edit::PickLists pick_lists_;
   std::unique_ptr<edit::TMyEdit> edit_window_;
+  std::unique_ptr<reports::TMyReport> report_window_;
   std::unique_ptr<find::TMySearch> search_window_;
   // Locate's choices, kept for the run.
   std::unique_ptr<find::TMyLocateDialog> locate_;

@@ -5,11 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
 #include <QtEndian>
 #include <cstring>
 
 #include "app/TMain.h"
 #include "reports/ReportFile.h"
+#include "reports/TMyReport.h"
+#include "support/Modal.h"
 #include "support/QtFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
@@ -41,6 +45,30 @@ TEST(ReportStartupTest, CreatingTheMainWindowMakesTheReportFileAndConvertsTheOld
   ASSERT_EQ(names.size(), 6);
   EXPECT_EQ(names.front(), u"Simple List Report"_s);
   EXPECT_EQ(names.back(), u"Old"_s);
+}
+
+TEST(ReportStartupTest, ReportsAndFilePrintShowTheReportWindow) {
+  TempDir dir;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(QString::fromStdString(dir.File("config"))));
+  const QString home = QString::fromStdString(dir.File("home"));
+  QDir().mkpath(home);
+  ScriptedDialogs dialogs;
+  TMain window(home, false, dialogs);
+  ASSERT_TRUE(window.Start());
+  for (const char16_t* command : {u"MenuReports", u"MenuPrint"}) {
+    SCOPED_TRACE(QString::fromUtf16(command).toStdString());
+    int reports = -1;
+    testing_support::OnNextModal([&reports](QWidget* modal) {
+      auto* shown = qobject_cast<reports::TMyReport*>(modal);
+      ASSERT_NE(shown, nullptr);
+      reports = shown->ReportBox->count();
+      shown->ExitButton->click();
+    });
+    QAction* action = window.findChild<QAction*>(QString::fromUtf16(command));
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    EXPECT_EQ(reports, 5);
+  }
 }
 
 }  // namespace
