@@ -1,15 +1,18 @@
-// Report generation on a large collection: the complete report (eight lines a coin) made from
-// a collection of generated coins, grouped by country, into a text file and into a recorded
-// page stream, and the time the preview takes to show the first page of that recording.
+// Report generation on a large collection of generated coins: the simple list report into a
+// text file, and the complete report (eight lines a coin, grouped by country) into a text file
+// and into a recorded page stream, with the time the preview takes to show the first page of
+// that recording.
 //
 //   generation_bench [--quick] [--coins N] [--reps N] [--keep]
 //
+//   simple list records per second of the simple list report written to its text file;
 //   text file   pages per second written to the text file (the run with its page geometry);
 //   record      pages per second recorded for the preview;
 //   preview     milliseconds from starting the preview to its first page on screen.
-// Each step runs --reps times (default 3) and the best run counts. Targets: at least 200
-// pages/s to the text file, at least 100 pages/s recorded, the first page within 1,000 ms.
-// Other options of ./quill bench (--sizes, --data) are accepted and ignored.
+// Each step runs --reps times (default 3) and the best run counts. Targets: at least 50,000
+// records/s for the simple list, at least 200 pages/s to the text file, at least 100 pages/s
+// recorded, the first page within 1,000 ms. Other options of ./quill bench (--sizes, --data) are
+// accepted and ignored.
 //
 // The exit status is 1 when a run fails, not when a figure misses its target.
 
@@ -98,7 +101,8 @@ bool MakeCollection(const QString& path, uint64_t count, store::Dialogs& dialogs
 }
 
 // One run of `definition` over `table` in `mode`; the seconds and the pages, or -1 seconds.
-std::pair<double, int> Generate(reports::OutputMode mode, const QString& text_file,
+std::pair<double, int> Generate(const reports::ReportDefinition& definition,
+                                reports::OutputMode mode, const QString& text_file,
                                 dbase::Table& table, QBuffer* stream, store::Dialogs& dialogs) {
   stream->close();
   stream->setData(QByteArray());
@@ -111,8 +115,7 @@ std::pair<double, int> Generate(reports::OutputMode mode, const QString& text_fi
   for (int n = 1; n <= store::kFieldCount; ++n) setup.field_titles[n] = store::DefaultTitle(n);
   setup.sort_levels = {1, 0, 0, 0};
   setup.today = u"12/13/2026"_s;
-  const reports::ReportDefinition complete = reports::BuiltInReportDefinitions()[3];
-  reports::ReportGenerator generator(complete, table, setup);
+  reports::ReportGenerator generator(definition, table, setup);
   generator.Attach(recorder);
   const auto start = bench::Clock::now();
   try {
@@ -187,18 +190,26 @@ int main(int argc, char** argv) {
   const auto table =
       dbase::Table::Open((dir + u"/MASTER.DBF"_s).toStdString(), dbase::OpenAccess::kShared);
 
-  double best_text = 1e300, best_record = 1e300, best_open = 1e300;
+  const auto built_in = reports::BuiltInReportDefinitions();
+  const reports::ReportDefinition& simple = built_in[0];
+  const reports::ReportDefinition& complete = built_in[3];
+  double best_text = 1e300, best_record = 1e300, best_open = 1e300, best_list = 1e300;
   int pages = 0;
   QBuffer stream;
   for (int rep = 0; rep < reps; ++rep) {
+    bench::Progress("simple list to a text file, run " + std::to_string(rep + 1));
+    const auto [list_seconds, list_pages] = Generate(
+        simple, reports::OutputMode::kTextFile, dir + u"/LIST.TXT"_s, *table, &stream, dialogs);
+    if (list_seconds < 0) return 1;
+    best_list = std::min(best_list, list_seconds);
     bench::Progress("text file, run " + std::to_string(rep + 1));
-    const auto [text_seconds, text_pages] =
-        Generate(reports::OutputMode::kTextFile, dir + u"/REPORT.TXT"_s, *table, &stream, dialogs);
+    const auto [text_seconds, text_pages] = Generate(
+        complete, reports::OutputMode::kTextFile, dir + u"/REPORT.TXT"_s, *table, &stream, dialogs);
     if (text_seconds < 0) return 1;
     best_text = std::min(best_text, text_seconds);
     bench::Progress("recording, run " + std::to_string(rep + 1));
     const auto [record_seconds, record_pages] =
-        Generate(reports::OutputMode::kPreview, QString(), *table, &stream, dialogs);
+        Generate(complete, reports::OutputMode::kPreview, QString(), *table, &stream, dialogs);
     if (record_seconds < 0) return 1;
     best_record = std::min(best_record, record_seconds);
     pages = record_pages;
@@ -210,11 +221,14 @@ int main(int argc, char** argv) {
   std::printf("generation_bench: complete report of %s coins, %d pages; %s; load %s\n",
               bench::WithCommas(coins).c_str(), pages, bench::CpuModel().c_str(),
               bench::LoadAverage().c_str());
-  bench::PrintTable({"step", "result", "target"},
-                    {{"text file", bench::Format("%.0f pages/s", pages / best_text), ">= 200"},
-                     {"record", bench::Format("%.0f pages/s", pages / best_record), ">= 100"},
-                     {"preview", bench::Format("%.0f ms to page 1", best_open), "<= 1000"}},
-                    {0});
+  bench::PrintTable(
+      {"step", "result", "target"},
+      {{"simple list, text file",
+        bench::Format("%.0f records/s", static_cast<double>(coins) / best_list), ">= 50000"},
+       {"text file", bench::Format("%.0f pages/s", pages / best_text), ">= 200"},
+       {"record", bench::Format("%.0f pages/s", pages / best_record), ">= 100"},
+       {"preview", bench::Format("%.0f ms to page 1", best_open), "<= 1000"}},
+      {0});
   if (!keep) QDir(dir).removeRecursively();
   return 0;
 }
