@@ -5,14 +5,15 @@
 //
 //   generation_bench [--quick] [--coins N] [--reps N] [--keep]
 //
-//   simple list records per second of the simple list report written to its text file;
+//   simple list records per second of the simple list report written to its text file, and
+//               pages per second of it printed to the "PDF file" printer;
 //   text file   pages per second written to the text file (the run with its page geometry);
 //   record      pages per second recorded for the preview;
 //   preview     milliseconds from starting the preview to its first page on screen.
 // Each step runs --reps times (default 3) and the best run counts. Targets: at least 50,000
-// records/s for the simple list, at least 200 pages/s to the text file, at least 100 pages/s
-// recorded, the first page within 1,000 ms. Other options of ./quill bench (--sizes, --data) are
-// accepted and ignored.
+// records/s and 30 PDF pages/s for the simple list, at least 200 pages/s to the text file, at least
+// 100 pages/s recorded, the first page within 1,000 ms. Other options of ./quill bench (--sizes,
+// --data) are accepted and ignored.
 //
 // The exit status is 1 when a run fails, not when a figure misses its target.
 
@@ -28,6 +29,7 @@
 #include "coin_data.h"
 #include "dbase/Table.h"
 #include "reports/ReportGenerator.h"
+#include "reports/TPagePrinter.h"
 #include "reports/TPageRecorder.h"
 #include "reports/TStreamPreview.h"
 #include "store/CollectionTable.h"
@@ -127,6 +129,27 @@ std::pair<double, int> Generate(const reports::ReportDefinition& definition,
   return {bench::Seconds(bench::Clock::now() - start), recorder.PageNumber()};
 }
 
+// One run of `definition` over `table` to the "PDF file" printer, written to `pdf`; the
+// seconds and the pages, or -1 seconds.
+std::pair<double, int> GeneratePdf(const reports::ReportDefinition& definition, const QString& pdf,
+                                   dbase::Table& table, store::Dialogs& dialogs) {
+  reports::TPagePrinter printer(dialogs);
+  if (!printer.SelectPrinter(static_cast<int>(reports::TBaseReport::Printers().size()) - 1)) {
+    return {-1, 0};
+  }
+  printer.PdfFileName = pdf;
+  reports::ReportRunSetup setup;
+  setup.mode = reports::OutputMode::kPrint;
+  for (int n = 1; n <= store::kFieldCount; ++n) setup.field_titles[n] = store::DefaultTitle(n);
+  setup.sort_levels = {1, 0, 0, 0};
+  setup.today = u"12/13/2026"_s;
+  reports::ReportGenerator generator(definition, table, setup);
+  generator.Attach(printer);
+  const auto start = bench::Clock::now();
+  if (!printer.Run()) return {-1, 0};
+  return {bench::Seconds(bench::Clock::now() - start), printer.PageNumber()};
+}
+
 // Milliseconds from Start to the first page shown.
 double OpenPreview(QBuffer* stream, store::Dialogs& dialogs) {
   stream->seek(0);
@@ -194,14 +217,22 @@ int main(int argc, char** argv) {
   const reports::ReportDefinition& simple = built_in[0];
   const reports::ReportDefinition& complete = built_in[3];
   double best_text = 1e300, best_record = 1e300, best_open = 1e300, best_list = 1e300;
-  int pages = 0;
+  double best_pdf = 1e300;
+  int pages = 0, list_pages = 0;
   QBuffer stream;
   for (int rep = 0; rep < reps; ++rep) {
     bench::Progress("simple list to a text file, run " + std::to_string(rep + 1));
-    const auto [list_seconds, list_pages] = Generate(
-        simple, reports::OutputMode::kTextFile, dir + u"/LIST.TXT"_s, *table, &stream, dialogs);
+    const double list_seconds = Generate(simple, reports::OutputMode::kTextFile,
+                                         dir + u"/LIST.TXT"_s, *table, &stream, dialogs)
+                                    .first;
     if (list_seconds < 0) return 1;
     best_list = std::min(best_list, list_seconds);
+    bench::Progress("simple list to a PDF file, run " + std::to_string(rep + 1));
+    const auto [pdf_seconds, pdf_pages] =
+        GeneratePdf(simple, dir + u"/LIST.PDF"_s, *table, dialogs);
+    if (pdf_seconds < 0) return 1;
+    best_pdf = std::min(best_pdf, pdf_seconds);
+    list_pages = pdf_pages;
     bench::Progress("text file, run " + std::to_string(rep + 1));
     const auto [text_seconds, text_pages] = Generate(
         complete, reports::OutputMode::kTextFile, dir + u"/REPORT.TXT"_s, *table, &stream, dialogs);
@@ -218,13 +249,15 @@ int main(int argc, char** argv) {
     best_open = std::min(best_open, open_ms);
   }
 
-  std::printf("generation_bench: complete report of %s coins, %d pages; %s; load %s\n",
-              bench::WithCommas(coins).c_str(), pages, bench::CpuModel().c_str(),
-              bench::LoadAverage().c_str());
+  std::printf(
+      "generation_bench: %s coins; simple list %d pages, complete report %d pages; %s; load %s\n",
+      bench::WithCommas(coins).c_str(), list_pages, pages, bench::CpuModel().c_str(),
+      bench::LoadAverage().c_str());
   bench::PrintTable(
       {"step", "result", "target"},
       {{"simple list, text file",
         bench::Format("%.0f records/s", static_cast<double>(coins) / best_list), ">= 50000"},
+       {"simple list, PDF file", bench::Format("%.0f pages/s", list_pages / best_pdf), ">= 30"},
        {"text file", bench::Format("%.0f pages/s", pages / best_text), ">= 200"},
        {"record", bench::Format("%.0f pages/s", pages / best_record), ">= 100"},
        {"preview", bench::Format("%.0f ms to page 1", best_open), "<= 1000"}},
