@@ -10,14 +10,29 @@
 #include "dbase/BlockCache.h"
 #include "dbase/Bytes.h"
 #include "dbase/DatabaseError.h"
+#include "dbase/MdxNode.h"
 
 namespace dbase {
 namespace {
 
+using mdx::Count;
+using mdx::Decode;
+using mdx::Encode;
+using mdx::IsLeaf;
+using mdx::ItemLength;
 using mdx::kBlockSize;
+using mdx::KeyAt;
+using mdx::kNextFree;
+using mdx::kNodeRoom;
 using mdx::kPageSize;
 using mdx::kPagesPerBlock;
 using mdx::kRunBlocks;
+using mdx::Layout;
+using mdx::MakeLayout;
+using mdx::NodeImage;
+using mdx::PtrAt;
+using mdx::PutItem;
+
 constexpr uint32_t kHeaderPages = 4;
 constexpr size_t kHeaderSize = kHeaderPages * kPageSize;
 
@@ -86,11 +101,6 @@ constexpr uint8_t kFlagDescending = 0x08;
 constexpr uint8_t kFlagUnique = 0x40;
 constexpr size_t kMaxExpressionLength = 220;
 
-// Nodes.
-constexpr size_t kItemsStart = 8;
-constexpr size_t kNextFree = 4;
-constexpr size_t kNodeRoom = kBlockSize - kItemsStart - 4;  // keys + the extra pointer
-
 // Far deeper than any tree of 2^32 entries gets with at least two children per node; a
 // deeper walk means a damaged file.
 constexpr int kMaxDepth = 40;
@@ -105,65 +115,6 @@ std::string Printable(KeyType type, std::string_view key) {
   std::string text = KeyToText(type, key);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return "\"" + text + "\"";
-}
-
-// Where a tag's nodes put their items, and how many fit.
-struct Layout {
-  size_t key_length = 0;
-  size_t item = 0;        // pointer + key, rounded up to a multiple of 4
-  uint32_t capacity = 0;  // keys per node
-  // A node that falls below this many keys is merged with a neighbour when they fit in one.
-  uint32_t merge_below = 0;
-
-  size_t At(uint32_t i) const { return kItemsStart + static_cast<size_t>(i) * item; }
-};
-
-uint32_t Count(const uint8_t* d) { return Get32(d); }
-uint32_t PtrAt(const Layout& l, const uint8_t* d, uint32_t i) { return Get32(d + l.At(i)); }
-std::string_view KeyAt(const Layout& l, const uint8_t* d, uint32_t i) {
-  return {reinterpret_cast<const char*>(d + l.At(i) + 4), l.key_length};
-}
-// Leaves and interior nodes look alike; only an interior node has a pointer after its
-// last key (every reader of the format tells them apart this way).
-bool IsLeaf(const Layout& l, const uint8_t* d) { return PtrAt(l, d, Count(d)) == 0; }
-
-void PutItem(const Layout& l, uint8_t* d, uint32_t i, uint32_t ptr, std::string_view key) {
-  uint8_t* p = d + l.At(i);
-  Put32(p, ptr);
-  std::memcpy(p + 4, key.data(), l.key_length);
-  std::memset(p + 4 + l.key_length, 0, l.item - 4 - l.key_length);
-}
-
-// A node taken apart, for the rarer changes (splits, merges, dropped children).
-struct NodeImage {
-  bool leaf = true;
-  std::vector<uint32_t> ptrs;  // leaf: a record number per key; interior: keys + 1 children
-  std::string keys;            // key_length bytes each
-
-  size_t KeyCount(const Layout& l) const { return keys.size() / l.key_length; }
-  std::string_view Key(const Layout& l, size_t i) const {
-    return std::string_view(keys).substr(i * l.key_length, l.key_length);
-  }
-};
-
-NodeImage Decode(const Layout& l, const uint8_t* d) {
-  NodeImage node;
-  const uint32_t n = Count(d);
-  node.leaf = IsLeaf(l, d);
-  for (uint32_t i = 0; i < n; ++i) {
-    node.ptrs.push_back(PtrAt(l, d, i));
-    node.keys.append(KeyAt(l, d, i));
-  }
-  if (!node.leaf) node.ptrs.push_back(PtrAt(l, d, n));
-  return node;
-}
-
-void Encode(const Layout& l, const NodeImage& node, uint8_t* d) {
-  std::memset(d, 0, kBlockSize);
-  const auto n = static_cast<uint32_t>(node.KeyCount(l));
-  Put32(d, n);
-  for (uint32_t i = 0; i < n; ++i) PutItem(l, d, i, node.ptrs[i], node.Key(l, i));
-  if (!node.leaf) Put32(d + l.At(n), node.ptrs[n]);
 }
 
 struct Tag {
@@ -348,8 +299,8 @@ class MdxFile::Impl {
     }
     tag.info.key_length = key_length;
     const size_t item = Get16(th + kThItemLength);
-    const size_t rounded = (static_cast<size_t>(key_length) + 4 + 3) / 4 * 4;
-    if (item < static_cast<size_t>(key_length) + 4 || item > rounded) {
+    if (item < static_cast<size_t>(key_length) + 4 ||
+        item > ItemLength(static_cast<size_t>(key_length))) {
       throw Fault(what + ": key item length " + std::to_string(item) + " does not fit key length " +
                   std::to_string(key_length));
     }
@@ -377,15 +328,6 @@ class MdxFile::Impl {
     const auto* s = reinterpret_cast<const char*>(p);
     const void* end = std::memchr(s, 0, room);
     return std::string(s, end != nullptr ? static_cast<const char*>(end) - s : room);
-  }
-
-  static Layout MakeLayout(size_t key_length, size_t item, uint32_t capacity) {
-    Layout l;
-    l.key_length = key_length;
-    l.item = item;
-    l.capacity = capacity;
-    l.merge_below = std::max<uint32_t>(1, capacity / 4);
-    return l;
   }
 
   static bool IsBlockPage(uint64_t page, uint64_t pages) {
@@ -1376,7 +1318,7 @@ class MdxFile::Impl {
     tag.info = info;
     tag.info.name = Upper(info.name);
     tag.info.key_length = key_length;
-    const size_t item = (static_cast<size_t>(key_length) + 4 + 3) / 4 * 4;
+    const size_t item = ItemLength(static_cast<size_t>(key_length));
     tag.layout =
         MakeLayout(static_cast<size_t>(key_length), item, static_cast<uint32_t>(kNodeRoom / item));
     SortedKeys sorted(env_, SpecOf(tag), std::move(keys));

@@ -61,16 +61,7 @@
 //   257    3   creation date
 //   762  262   FOR condition, NUL-terminated
 //
-// Node (one block)
-//   0      4   number of keys n
-//   4      4   in a free block: page of the next free block (0 ends the list); else 0
-//   8    n*L   n items of L = key item length bytes: a 4-byte pointer, then the key,
-//              zero-padded to L
-//   8+n*L  4   interior node: the pointer to the last child; leaf: 0
-//   A leaf's pointers are 1-based record numbers, its items in (key, record number)
-//   order. An interior node's pointers are child node pages; each key is the highest key
-//   found under the child to its left, and the last child has no key. The non-zero
-//   pointer after the last key is what marks a node as interior.
+// Nodes: see MdxNode.h.
 #pragma once
 
 #include <cstdint>
