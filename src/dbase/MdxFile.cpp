@@ -11,6 +11,7 @@
 #include "dbase/Bytes.h"
 #include "dbase/DatabaseError.h"
 #include "dbase/MdxNode.h"
+#include "dbase/UndoJournal.h"
 
 namespace dbase {
 namespace {
@@ -455,33 +456,16 @@ class MdxFile::Impl {
   // state of the last completed operation.
   uint8_t* Mutable(const BlockCache::Ref& ref) {
     BlockCache::Entry* e = ref.entry();
-    if (op_active_ && e->page < op_start_pages_ && e->saved_in != op_serial_) {
-      SaveImage(e->page, e->data.data());
-      e->saved_in = op_serial_;
-    }
+    journal_.BeforeChange(e);
     cache_.MarkDirty(e);
     return e->data.data();
-  }
-
-  void SaveImage(uint32_t page, const uint8_t* data) {
-    std::unique_ptr<Image> image;
-    if (spare_images_.empty()) {
-      image = std::make_unique<Image>();
-    } else {
-      image = std::move(spare_images_.back());
-      spare_images_.pop_back();
-    }
-    std::memcpy(image->data(), data, kBlockSize);
-    journal_.push_back({page, std::move(image)});
   }
 
   // Operations that leave the set of tags alone (all but adding and deleting one) change
   // only these of the header and the tags, so that is all they save: an Insert saves no
   // more than a few words.
   void BeginOp() {
-    op_active_ = true;
-    ++op_serial_;
-    op_start_pages_ = pages();
+    journal_.Begin(pages());
     saved_free_head_ = free_head();
     saved_header_dirty_ = header_dirty_;
     saved_states_.clear();
@@ -498,23 +482,12 @@ class MdxFile::Impl {
     structure_saved_ = true;
   }
   void CommitOp() {
-    op_active_ = false;
-    RecycleJournal();
+    journal_.Commit();
     freed_log_.clear();
     saved_tags_.clear();
   }
   void AbortOp() noexcept {
-    op_active_ = false;
-    // Newest first, so a block saved twice ends with its oldest image.
-    for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
-      if (it->image != nullptr) {
-        cache_.Restore(it->page, it->image->data());
-      } else {
-        cache_.Forget(it->page);
-      }
-    }
-    RecycleJournal();
-    cache_.DiscardFrom(op_start_pages_);
+    journal_.Abort();
     for (auto it = freed_log_.rbegin(); it != freed_log_.rend(); ++it) {
       if (it->was_freed) {
         freed_[it->page] = it->next;
@@ -528,7 +501,7 @@ class MdxFile::Impl {
       tags_ = std::move(saved_tags_);
       saved_tags_.clear();
     } else {
-      Put32(header_.data() + kHdrPages, op_start_pages_);
+      Put32(header_.data() + kHdrPages, journal_.start_pages());
       Put32(header_.data() + kHdrFreeHead, saved_free_head_);
       for (size_t i = 0; i < tags_.size() && i < saved_states_.size(); ++i) {
         const TagState& s = saved_states_[i];
@@ -541,14 +514,6 @@ class MdxFile::Impl {
       }
     }
     header_dirty_ = saved_header_dirty_;
-  }
-  void RecycleJournal() {
-    for (auto& saved : journal_) {
-      if (saved.image != nullptr && spare_images_.size() < 64) {
-        spare_images_.push_back(std::move(saved.image));
-      }
-    }
-    journal_.clear();
   }
 
   class OpScope {
@@ -579,7 +544,7 @@ class MdxFile::Impl {
 
   void SetFreed(uint32_t page, uint32_t next) {
     const auto it = freed_.find(page);
-    if (op_active_) {
+    if (journal_.active()) {
       freed_log_.push_back({page, it != freed_.end(), it != freed_.end() ? it->second : 0});
     }
     if (it != freed_.end()) {
@@ -591,7 +556,7 @@ class MdxFile::Impl {
   void UnsetFreed(uint32_t page) {
     const auto it = freed_.find(page);
     if (it == freed_.end()) return;
-    if (op_active_) freed_log_.push_back({page, true, it->second});
+    if (journal_.active()) freed_log_.push_back({page, true, it->second});
     freed_.erase(it);
   }
   // Takes a block out of the free list: what linked to it (`prev`, or the header when 0)
@@ -616,9 +581,8 @@ class MdxFile::Impl {
         const uint32_t next = it->second;
         UnsetFreed(page);
         UnlinkFree(prev, next);
-        if (op_active_) journal_.push_back({page, nullptr});  // undoing drops the new block
         BlockCache::Ref ref = cache_.Fresh(page);
-        ref.entry()->saved_in = op_serial_;
+        journal_.Reused(ref.entry());
         return {page, std::move(ref)};
       }
       prev = page;
@@ -646,11 +610,7 @@ class MdxFile::Impl {
   }
 
   void FreeBlock(uint32_t page) {
-    if (op_active_ && page < op_start_pages_) {
-      Image current;
-      cache_.Peek(page, current.data());
-      SaveImage(page, current.data());
-    }
+    journal_.BeforeFree(page);
     cache_.Forget(page);
     SetFreed(page, free_head());
     set_free_head(page);
@@ -1968,23 +1928,14 @@ class MdxFile::Impl {
   // Set when a Reload or a rebuild failed: every use but Reload reports it.
   std::string broken_;
 
-  // Undo record of the operation in progress: images of blocks it changed that existed
-  // before it began (pages below op_start_pages_), oldest first; changes to freed_; and
-  // what it may change of the header and the tags.
-  struct Saved {
-    uint32_t page;
-    std::unique_ptr<Image> image;  // none: the block was handed out from freed_
-  };
+  // Undo record of the operation in progress: images of the blocks it changed; beside them
+  // its changes to freed_, and what it may change of the header and the tags.
+  UndoJournal journal_{&cache_};
   struct FreedChange {
     uint32_t page;
     bool was_freed;
     uint32_t next;
   };
-  bool op_active_ = false;
-  uint64_t op_serial_ = 0;
-  uint32_t op_start_pages_ = 0;
-  std::vector<Saved> journal_;
-  std::vector<std::unique_ptr<Image>> spare_images_;
   std::vector<FreedChange> freed_log_;
   uint32_t saved_free_head_ = 0;
   bool saved_header_dirty_ = false;
