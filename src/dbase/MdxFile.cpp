@@ -10,6 +10,7 @@
 #include "dbase/BlockCache.h"
 #include "dbase/Bytes.h"
 #include "dbase/DatabaseError.h"
+#include "dbase/MdxHeader.h"
 #include "dbase/MdxNode.h"
 #include "dbase/UndoJournal.h"
 
@@ -23,6 +24,8 @@ using mdx::IsLeaf;
 using mdx::ItemLength;
 using mdx::kBlockSize;
 using mdx::KeyAt;
+using mdx::kKeyFormat;
+using mdx::kMarkerByte;
 using mdx::kNextFree;
 using mdx::kNodeRoom;
 using mdx::kPageSize;
@@ -34,49 +37,7 @@ using mdx::NodeImage;
 using mdx::PtrAt;
 using mdx::PutItem;
 
-constexpr uint32_t kHeaderPages = 4;
-constexpr size_t kHeaderSize = kHeaderPages * kPageSize;
-
-// File header fields.
-constexpr size_t kHdrVersion = 0;
-constexpr size_t kHdrCreated = 1;
-constexpr size_t kHdrTableName = 4;
-constexpr size_t kHdrTableNameLength = 16;
-constexpr size_t kHdrPagesPerBlock = 20;
-constexpr size_t kHdrBlockSize = 22;
-constexpr size_t kHdrProduction = 24;
-constexpr size_t kHdrSlots = 25;
-constexpr size_t kHdrSlotLength = 26;
-constexpr size_t kHdrTagCount = 28;
-constexpr size_t kHdrNextTag = 30;
-constexpr size_t kHdrMarker = 31;
-constexpr size_t kHdrPages = 32;
-constexpr size_t kHdrFreeHead = 36;
-constexpr size_t kHdrUpdated = 44;
-constexpr uint8_t kVersion = 2;
-constexpr uint8_t kMarkerByte = 0x1B;
-
-// Our stamp, in header bytes dBase leaves unused.
-constexpr size_t kStampOffset = 48;
-constexpr size_t kStampLength = 28;
-constexpr char kStampMagic[4] = {'Q', 'C', 'M', 'X'};
-constexpr uint8_t kStampDirty = 0x01;
-
-// Tag table.
-constexpr size_t kTagTable = 544;
-constexpr int kTagSlots = 48;
-constexpr size_t kSlotLength = 32;
-constexpr size_t kEntHeaderPage = 0;
-constexpr size_t kEntName = 4;
-constexpr size_t kEntNameLength = 11;
-constexpr size_t kEntKeyFormat = 15;
-constexpr size_t kEntLeft = 16;
-constexpr size_t kEntRight = 17;
-constexpr size_t kEntParent = 18;
-constexpr size_t kEntMarker = 19;
-constexpr size_t kEntKeyType = 20;
-constexpr uint8_t kKeyFormat = 0x10;
-constexpr uint8_t kEntMarkerByte = 0x02;
+// Tag names: 1 to 10 characters (the tag table leaves room for a NUL).
 constexpr size_t kMaxNameLength = 10;
 
 // Tag header block.
@@ -203,46 +164,20 @@ class MdxFile::Impl {
 
   void Load() {
     const uint64_t size = file_->Size();
-    if (size < kHeaderSize) {
+    if (size < MdxHeader::kSize) {
       throw Fault("too short to be an index: " + std::to_string(size) +
-                  " bytes, where the header alone takes " + std::to_string(kHeaderSize));
+                  " bytes, where the header alone takes " + std::to_string(MdxHeader::kSize));
     }
-    std::array<uint8_t, kHeaderSize> header{};
-    if (file_->ReadAt(0, header.data(), kHeaderSize) != kHeaderSize) {
+    MdxHeader header;
+    if (file_->ReadAt(0, header.data(), MdxHeader::kSize) != MdxHeader::kSize) {
       throw Fault("cannot read the header");
     }
-    const uint8_t* h = header.data();
-    if (Get16(h + kHdrPagesPerBlock) != kPagesPerBlock || Get16(h + kHdrBlockSize) != kBlockSize) {
-      throw Fault("blocks of " + std::to_string(Get16(h + kHdrBlockSize)) + " bytes in " +
-                  std::to_string(Get16(h + kHdrPagesPerBlock)) +
-                  " pages; only 1024-byte blocks of two pages are supported");
-    }
-    if (h[kHdrSlots] != kTagSlots || h[kHdrSlotLength] != kSlotLength) {
-      throw Fault("tag table of " + std::to_string(h[kHdrSlots]) + " slots of " +
-                  std::to_string(h[kHdrSlotLength]) + " bytes; expected 48 of 32");
-    }
-    const uint32_t pages = Get32(h + kHdrPages);
-    if (pages < kHeaderPages)
-      throw Fault("the header counts only " + std::to_string(pages) + " pages");
-    if (uint64_t{pages} * kPageSize > size) {
-      throw Fault("the header counts " + std::to_string(pages) + " pages but the file holds only " +
-                  std::to_string(size / kPageSize) + " (truncated?)");
-    }
-    const uint32_t free_head = Get32(h + kHdrFreeHead);
-    if (free_head != 0 && !IsBlockPage(free_head, pages)) {
-      throw Fault("the free list starts at page " + std::to_string(free_head) +
-                  ", outside the file's blocks");
-    }
-    const int count = Get16(h + kHdrTagCount);
-    if (count > kMaxTags) {
-      throw Fault("the header counts " + std::to_string(count) + " tags; at most 47 fit");
-    }
+    header.Check(size, path_);
 
     std::vector<Tag> tags;
-    for (int i = 0; i < count; ++i) tags.push_back(LoadTag(h, i, pages, tags));
+    for (int i = 0; i < header.tag_count(); ++i) tags.push_back(LoadTag(header, i, tags));
 
     header_ = header;
-    header_dirty_ = false;
     tags_ = std::move(tags);
     freed_.clear();
     OnHeaderWritten();
@@ -251,19 +186,17 @@ class MdxFile::Impl {
   // The header in memory is now the one on disk: blocks it relies on, and what is known
   // of the file, follow it.
   void OnHeaderWritten() {
-    header_dirty_ = false;
+    header_.set_dirty(false);
     disk_pages_ = pages();
     std::vector<uint32_t> held;
     for (const Tag& tag : tags_) held.push_back(tag.header_page);
     cache_.SetHeld(std::move(held));
   }
 
-  Tag LoadTag(const uint8_t* h, int slot, uint32_t pages, const std::vector<Tag>& earlier) {
-    const uint8_t* e = h + kTagTable + static_cast<size_t>(slot) * kSlotLength;
+  Tag LoadTag(const MdxHeader& header, int slot, const std::vector<Tag>& earlier) {
+    const uint32_t pages = header.pages();
     Tag tag;
-    std::string name(reinterpret_cast<const char*>(e + kEntName), kEntNameLength);
-    name.resize(std::min(name.find('\0'), name.size()));
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const std::string name = header.SlotName(slot);
     const std::string where = "tag slot " + std::to_string(slot + 1);
     if (name.empty()) throw Fault(where + " has no name");
     for (const Tag& other : earlier) {
@@ -272,8 +205,8 @@ class MdxFile::Impl {
     tag.info.name = name;
     const std::string what = "tag " + name;
 
-    tag.header_page = Get32(e + kEntHeaderPage);
-    if (!IsBlockPage(tag.header_page, pages)) {
+    tag.header_page = header.SlotHeaderPage(slot);
+    if (!MdxHeader::IsBlockPage(tag.header_page, pages)) {
       throw Fault(what + ": its header page " + std::to_string(tag.header_page) +
                   " is not a block inside the file");
     }
@@ -286,7 +219,7 @@ class MdxFile::Impl {
     if (type != 'C' && type != 'N' && type != 'D') {
       throw Fault(what + ": unknown key type " + std::to_string(th[kThKeyType]));
     }
-    if (static_cast<char>(e[kEntKeyType]) != type) {
+    if (static_cast<char>(header.SlotKeyType(slot)) != type) {
       throw Fault(what + ": the tag table and the tag header disagree on the key type");
     }
     tag.info.key_type = static_cast<KeyType>(type);
@@ -311,7 +244,7 @@ class MdxFile::Impl {
     }
     tag.layout = MakeLayout(static_cast<size_t>(key_length), item, max_keys);
     tag.root = Get32(th + kThRoot);
-    if (!IsBlockPage(tag.root, pages)) {
+    if (!MdxHeader::IsBlockPage(tag.root, pages)) {
       throw Fault(what + ": root page " + std::to_string(tag.root) +
                   " is not a block inside the file");
     }
@@ -331,27 +264,9 @@ class MdxFile::Impl {
     return std::string(s, end != nullptr ? static_cast<const char*>(end) - s : room);
   }
 
-  static bool IsBlockPage(uint64_t page, uint64_t pages) {
-    return page >= kHeaderPages && page % kPagesPerBlock == 0 && page + kPagesPerBlock <= pages;
-  }
-
   void Create(const std::string& table_name) {
-    header_.fill(0);
-    uint8_t* h = header_.data();
-    h[kHdrVersion] = kVersion;
-    Today(h + kHdrCreated);
-    const std::string name = Upper(table_name).substr(0, kHdrTableNameLength);
-    std::memcpy(h + kHdrTableName, name.data(), name.size());
-    Put16(h + kHdrPagesPerBlock, kPagesPerBlock);
-    Put16(h + kHdrBlockSize, kBlockSize);
-    h[kHdrProduction] = 1;
-    h[kHdrSlots] = kTagSlots;
-    h[kHdrSlotLength] = kSlotLength;
-    h[kHdrNextTag] = 1;
-    h[kHdrMarker] = kMarkerByte;
-    Put32(h + kHdrPages, kHeaderPages);
-    Today(h + kHdrUpdated);
-    file_->WriteAt(0, h, kHeaderSize);
+    header_ = MdxHeader::New(table_name);
+    file_->WriteAt(0, header_.data(), MdxHeader::kSize);
     Load();
   }
 
@@ -385,16 +300,8 @@ class MdxFile::Impl {
     return tags_[static_cast<size_t>(i)];
   }
 
-  uint32_t pages() const { return Get32(header_.data() + kHdrPages); }
-  uint32_t free_head() const { return Get32(header_.data() + kHdrFreeHead); }
-  void set_pages(uint32_t v) {
-    Put32(header_.data() + kHdrPages, v);
-    header_dirty_ = true;
-  }
-  void set_free_head(uint32_t v) {
-    Put32(header_.data() + kHdrFreeHead, v);
-    header_dirty_ = true;
-  }
+  uint32_t pages() const { return header_.pages(); }
+  uint32_t free_head() const { return header_.free_head(); }
 
   int CompareTagKeys(const Tag& tag, std::string_view a, std::string_view b) const {
     const int c = CompareKeys(tag.info.key_type, a, b);
@@ -425,9 +332,9 @@ class MdxFile::Impl {
     return ref;
   }
   void CheckTreePage(const Tag& tag, uint32_t page) const {
-    if (!IsBlockPage(page, pages())) {
+    if (!MdxHeader::IsBlockPage(page, pages())) {
       throw PageFault(tag, page,
-                      page < kHeaderPages          ? "lies inside the file header"
+                      page < MdxHeader::kPages     ? "lies inside the file header"
                       : page % kPagesPerBlock != 0 ? "is not on a block boundary"
                                                    : "lies beyond the file's blocks");
     }
@@ -467,7 +374,7 @@ class MdxFile::Impl {
   void BeginOp() {
     journal_.Begin(pages());
     saved_free_head_ = free_head();
-    saved_header_dirty_ = header_dirty_;
+    saved_header_dirty_ = header_.dirty();
     saved_states_.clear();
     for (const Tag& tag : tags_) {
       saved_states_.push_back(
@@ -501,8 +408,8 @@ class MdxFile::Impl {
       tags_ = std::move(saved_tags_);
       saved_tags_.clear();
     } else {
-      Put32(header_.data() + kHdrPages, journal_.start_pages());
-      Put32(header_.data() + kHdrFreeHead, saved_free_head_);
+      header_.set_pages(journal_.start_pages());
+      header_.set_free_head(saved_free_head_);
       for (size_t i = 0; i < tags_.size() && i < saved_states_.size(); ++i) {
         const TagState& s = saved_states_[i];
         Tag& tag = tags_[i];
@@ -513,7 +420,7 @@ class MdxFile::Impl {
         tag.max_recno_known = s.max_recno_known;
       }
     }
-    header_dirty_ = saved_header_dirty_;
+    header_.set_dirty(saved_header_dirty_);
   }
 
   class OpScope {
@@ -563,7 +470,7 @@ class MdxFile::Impl {
   // links to `next` instead.
   void UnlinkFree(uint32_t prev, uint32_t next) {
     if (prev == 0) {
-      set_free_head(next);
+      header_.set_free_head(next);
     } else {
       SetFreed(prev, next);
     }
@@ -589,12 +496,12 @@ class MdxFile::Impl {
       page = it->second;
     }
     if (page != 0) {
-      if (!IsBlockPage(page, pages())) {
+      if (!MdxHeader::IsBlockPage(page, pages())) {
         throw Fault("the free list points to page " + std::to_string(page) + ", outside the file");
       }
       BlockCache::Ref ref = cache_.Get(page);
       const uint32_t next = Get32(ref.data() + kNextFree);
-      if (next != 0 && (next == page || !IsBlockPage(next, pages()))) {
+      if (next != 0 && (next == page || !MdxHeader::IsBlockPage(next, pages()))) {
         throw Fault("free page " + std::to_string(page) + " links to page " + std::to_string(next) +
                     ", which is no free block");
       }
@@ -605,7 +512,7 @@ class MdxFile::Impl {
     const uint32_t end = pages();
     if (end > UINT32_MAX - kPagesPerBlock)
       throw Fault("the index has reached its largest size", ErrorKind::kIo);
-    set_pages(end + kPagesPerBlock);
+    header_.set_pages(end + kPagesPerBlock);
     return {end, cache_.Fresh(end)};
   }
 
@@ -613,7 +520,7 @@ class MdxFile::Impl {
     journal_.BeforeFree(page);
     cache_.Forget(page);
     SetFreed(page, free_head());
-    set_free_head(page);
+    header_.set_free_head(page);
   }
 
   std::pair<uint32_t, BlockCache::Ref> AllocateNode(Tag& tag) {
@@ -1304,17 +1211,8 @@ class MdxFile::Impl {
     BuildTree(added, sorted);
 
     const size_t slot = tags_.size() - 1;
-    uint8_t* e = header_.data() + kTagTable + slot * kSlotLength;
-    std::memset(e, 0, kSlotLength);
-    Put32(e + kEntHeaderPage, added.header_page);
-    std::memcpy(e + kEntName, added.info.name.data(), added.info.name.size());
-    e[kEntKeyFormat] = kKeyFormat;
-    e[kEntMarker] = kEntMarkerByte;
-    e[kEntKeyType] = static_cast<uint8_t>(info.key_type);
-    Put16(header_.data() + kHdrTagCount, static_cast<uint16_t>(tags_.size()));
-    header_[kHdrNextTag] = static_cast<uint8_t>(header_[kHdrNextTag] + 1);
+    header_.AddSlot(added.header_page, added.info.name, info.key_type);
     LinkNameTree();
-    header_dirty_ = true;
     op.Commit();
     return static_cast<int>(slot);
   }
@@ -1331,16 +1229,9 @@ class MdxFile::Impl {
     // into live blocks.
     FreeBlock(tag.header_page);
     FreeTree(tag);
-    const size_t slot = static_cast<size_t>(t);
-    uint8_t* table = header_.data() + kTagTable;
-    std::memmove(table + slot * kSlotLength, table + (slot + 1) * kSlotLength,
-                 (tags_.size() - slot - 1) * kSlotLength);
-    std::memset(table + (tags_.size() - 1) * kSlotLength, 0, kSlotLength);
+    header_.RemoveSlot(t);
     tags_.erase(tags_.begin() + t);
-    Put16(header_.data() + kHdrTagCount, static_cast<uint16_t>(tags_.size()));
-    if (header_[kHdrNextTag] > 1) --header_[kHdrNextTag];
     LinkNameTree();
-    header_dirty_ = true;
     op.Commit();
   }
 
@@ -1394,7 +1285,7 @@ class MdxFile::Impl {
     std::vector<uint32_t> header_pages;
     for (const Tag& tag : tags_) header_pages.push_back(tag.header_page);
     std::sort(header_pages.begin(), header_pages.end());
-    uint32_t next_page = kHeaderPages;
+    uint32_t next_page = MdxHeader::kPages;
     auto take_page = [&] {
       while (std::binary_search(header_pages.begin(), header_pages.end(), next_page)) {
         next_page += kPagesPerBlock;
@@ -1441,8 +1332,8 @@ class MdxFile::Impl {
     writer.Drain();
 
     const uint32_t old_pages = pages();
-    Put32(header_.data() + kHdrPages, std::max(end, old_pages));
-    Put32(header_.data() + kHdrFreeHead, free_list);
+    header_.set_pages(std::max(end, old_pages));
+    header_.set_free_head(free_list);
     WriteHeader();
 
     for (size_t i = 0; i < tags_.size(); ++i) {
@@ -1467,35 +1358,16 @@ class MdxFile::Impl {
     }
 
     if (end < old_pages) {
-      Put32(header_.data() + kHdrPages, end);
+      header_.set_pages(end);
       WriteHeader();
     }
     if (file_->Size() > uint64_t{end} * kPageSize) file_->Truncate(uint64_t{end} * kPageSize);
   }
 
-  // The tag table doubles as a binary search tree of the names (slot 1 its root, each
-  // later slot hung below by byte order), with 1-based left, right and parent links.
   void LinkNameTree() {
-    uint8_t* table = header_.data() + kTagTable;
-    auto name_of = [&](size_t i) { return std::string_view(tags_[i].info.name); };
-    for (size_t i = 0; i < tags_.size(); ++i) {
-      uint8_t* e = table + i * kSlotLength;
-      e[kEntLeft] = e[kEntRight] = e[kEntParent] = 0;
-    }
-    for (size_t i = 1; i < tags_.size(); ++i) {
-      size_t at = 0;
-      for (;;) {
-        uint8_t* e = table + at * kSlotLength;
-        const bool left = name_of(i) < name_of(at);
-        uint8_t& link = e[left ? kEntLeft : kEntRight];
-        if (link == 0) {
-          link = static_cast<uint8_t>(i + 1);
-          table[i * kSlotLength + kEntParent] = static_cast<uint8_t>(at + 1);
-          break;
-        }
-        at = link - 1u;
-      }
-    }
+    std::vector<std::string_view> names;
+    for (const Tag& tag : tags_) names.push_back(tag.info.name);
+    header_.LinkNameTree(names);
   }
 
   int FindTag(std::string_view name) const {
@@ -1662,7 +1534,7 @@ class MdxFile::Impl {
     CheckUsable();
     std::vector<bool> seen(pages() / kPagesPerBlock + 1);
     const auto claim = [&](uint32_t page, const std::string& owner) {
-      if (!IsBlockPage(page, pages())) {
+      if (!MdxHeader::IsBlockPage(page, pages())) {
         throw Fault(owner + " names page " + std::to_string(page) + ", outside the file");
       }
       if (seen[page / kPagesPerBlock]) {
@@ -1769,34 +1641,19 @@ class MdxFile::Impl {
 
   MdxStamp ReadStamp() {
     CheckUsable();
-    uint8_t s[kStampLength];
-    if (file_->ReadAt(kStampOffset, s, kStampLength) != kStampLength) {
+    uint8_t s[MdxHeader::kStampLength];
+    if (file_->ReadAt(MdxHeader::kStampOffset, s, sizeof s) != sizeof s) {
       throw Fault("cannot read the header");
     }
-    MdxStamp stamp;
-    if (std::memcmp(s, kStampMagic, sizeof kStampMagic) != 0) return stamp;
-    stamp.present = true;
-    stamp.dirty = (s[4] & kStampDirty) != 0;
-    stamp.records = Get32(s + 8);
-    stamp.deleted = Get32(s + 12);
-    stamp.generation = Get32(s + 16);
-    stamp.table_time =
-        static_cast<int64_t>(Get32(s + 20) | static_cast<uint64_t>(Get32(s + 24)) << 32);
-    return stamp;
+    return MdxHeader::DecodeStamp(s);
   }
 
   void WriteStamp(const MdxStamp& stamp) {
     CheckWritable();
-    uint8_t s[kStampLength] = {};
-    std::memcpy(s, kStampMagic, sizeof kStampMagic);
-    s[4] = stamp.dirty ? kStampDirty : 0;
-    Put32(s + 8, stamp.records);
-    Put32(s + 12, stamp.deleted);
-    Put32(s + 16, stamp.generation);
-    Put32(s + 20, static_cast<uint32_t>(stamp.table_time));
-    Put32(s + 24, static_cast<uint32_t>(static_cast<uint64_t>(stamp.table_time) >> 32));
-    file_->WriteAt(kStampOffset, s, kStampLength);
-    std::memcpy(header_.data() + kStampOffset, s, kStampLength);
+    uint8_t s[MdxHeader::kStampLength];
+    MdxHeader::EncodeStamp(stamp, s);
+    file_->WriteAt(MdxHeader::kStampOffset, s, sizeof s);
+    header_.PutStamp(s);
   }
 
   // Brings a changed tag's header block up to date: root, size, the serial number other
@@ -1842,7 +1699,7 @@ class MdxFile::Impl {
     if (!writable_) return;
     bool tags_changed = false;
     for (const Tag& tag : tags_) tags_changed = tags_changed || tag.changed;
-    if (!tags_changed && !cache_.HasDirty() && !header_dirty_ && freed_.empty()) return;
+    if (!tags_changed && !cache_.HasDirty() && !header_.dirty() && freed_.empty()) return;
     if (tags_changed) {
       OpScope op(this);
       for (Tag& tag : tags_) {
@@ -1851,15 +1708,10 @@ class MdxFile::Impl {
       for (Tag& tag : tags_) tag.changed = false;
       op.Commit();
     }
-    uint8_t today[3];
-    Today(today);
-    if (std::memcmp(header_.data() + kHdrUpdated, today, 3) != 0) {
-      std::memcpy(header_.data() + kHdrUpdated, today, 3);
-      header_dirty_ = true;
-    }
+    header_.Touch();
     WriteFreed(disk_pages_);
     cache_.Flush(/*held=*/false);
-    if (header_dirty_) WriteHeader();
+    if (header_.dirty()) WriteHeader();
     cache_.Flush(/*held=*/true);
     WriteFreed(0);
     cache_.Trim();
@@ -1869,7 +1721,7 @@ class MdxFile::Impl {
   // every stamp write lands there too, and when another open has written one since, the
   // table sees the generation move and has this open Reload before it changes anything.
   void WriteHeader() {
-    file_->WriteAt(0, header_.data(), kHeaderSize);
+    file_->WriteAt(0, header_.data(), MdxHeader::kSize);
     OnHeaderWritten();
   }
 
@@ -1915,9 +1767,8 @@ class MdxFile::Impl {
   bool writable_;
 
   // The first four pages as last read or changed. Fields are read from and written to this
-  // copy; header_dirty_ says it differs from the file. Our stamp is written apart as well.
-  std::array<uint8_t, kHeaderSize> header_{};
-  bool header_dirty_ = false;
+  // copy until it goes out whole; our stamp is written apart as well.
+  MdxHeader header_;
   // The page count of the header on disk.
   uint32_t disk_pages_ = 0;
   // The tags in tag-table order, with what the tree code needs of their header blocks.
@@ -1941,7 +1792,7 @@ class MdxFile::Impl {
   bool saved_header_dirty_ = false;
   std::vector<TagState> saved_states_;
   bool structure_saved_ = false;
-  std::array<uint8_t, kHeaderSize> saved_header_{};
+  MdxHeader saved_header_;
   std::vector<Tag> saved_tags_;
 };
 

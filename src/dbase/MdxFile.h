@@ -4,42 +4,7 @@
 // All numbers are little-endian. Pointers count 512-byte pages from the start of the file;
 // a block is two pages. The first four pages hold the file header and the tag table.
 //
-// File header
-//   0      1   version (2)
-//   1      3   creation date: year - 1900, month, day
-//   4     16   table name without extension, upper case, NUL-padded
-//   20     2   pages per block (2)
-//   22     2   block size in bytes (1024)
-//   24     1   production index flag (1)
-//   25     1   tag-table slots (48)
-//   26     1   tag-table slot length (32)
-//   28     2   tags in use (at most 47: a 48th slot would run into page 4)
-//   30     1   next tag number
-//   31     1   0x1B
-//   32     4   pages in the file; new blocks are appended here
-//   36     4   first page of the free-block list, 0 when empty
-//   40     4   blocks available (kept as found)
-//   44     3   date of last update: year - 1900, month, day
-//   48    28   our stamp (dBase leaves these bytes unused):
-//                48  4  "QCMX", which tells that a stamp is present
-//                52  1  flags: 0x01 = a change to table and index is half done
-//                53  3  zero
-//                56  4  record count of the table the index covers
-//                60  4  how many of those records are marked deleted
-//                64  4  generation, bumped by every change
-//                68  8  the .DBF's modification time (ns) when the index last matched it,
-//                       so that a change made by another program is noticed
-//   544  32n   tag table, one slot per tag in use
-//
-// Tag-table slot
-//   0      4   page of the tag's header block
-//   4     11   tag name, upper case, NUL-padded
-//   15     1   key format (0x10)
-//   16     1   left child  }  the slots also form a binary search tree of the names in
-//   17     1   right child }  byte order, rooted at slot 1; links are 1-based slot numbers,
-//   18     1   parent      }  0 for none
-//   19     1   0x02
-//   20     1   key type: 'C', 'N' or 'D'
+// File header and tag table: see MdxHeader.h.
 //
 // Tag header block
 //   0      4   root node page
