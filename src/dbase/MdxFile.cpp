@@ -4,12 +4,12 @@
 #include <array>
 #include <cstring>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "dbase/BlockCache.h"
 #include "dbase/Bytes.h"
 #include "dbase/DatabaseError.h"
+#include "dbase/FreedBlocks.h"
 #include "dbase/MdxHeader.h"
 #include "dbase/MdxNode.h"
 #include "dbase/UndoJournal.h"
@@ -179,7 +179,7 @@ class MdxFile::Impl {
 
     header_ = header;
     tags_ = std::move(tags);
-    freed_.clear();
+    freed_.Clear();
     OnHeaderWritten();
   }
 
@@ -373,6 +373,7 @@ class MdxFile::Impl {
   // more than a few words.
   void BeginOp() {
     journal_.Begin(pages());
+    freed_.Begin();
     saved_free_head_ = free_head();
     saved_header_dirty_ = header_.dirty();
     saved_states_.clear();
@@ -390,19 +391,12 @@ class MdxFile::Impl {
   }
   void CommitOp() {
     journal_.Commit();
-    freed_log_.clear();
+    freed_.Commit();
     saved_tags_.clear();
   }
   void AbortOp() noexcept {
     journal_.Abort();
-    for (auto it = freed_log_.rbegin(); it != freed_log_.rend(); ++it) {
-      if (it->was_freed) {
-        freed_[it->page] = it->next;
-      } else {
-        freed_.erase(it->page);
-      }
-    }
-    freed_log_.clear();
+    freed_.Abort();
     if (structure_saved_) {
       header_ = saved_header_;
       tags_ = std::move(saved_tags_);
@@ -443,36 +437,15 @@ class MdxFile::Impl {
 
   // ---- Allocating and freeing blocks ----------------------------------------------------
   //
-  // A freed block is not written when it is freed: it joins freed_, and Flush writes it
-  // (zeroed, with its free-list link) only after the header that no longer refers to it,
-  // so a crash in between never leaves the header on disk naming a zeroed tag header or
-  // node. Freed blocks still form the front of the free list (freed_ records their links),
-  // and are handed out again before older free blocks.
+  // A freed block joins freed_ and reaches the file at the next Flush (see FreedBlocks.h).
 
-  void SetFreed(uint32_t page, uint32_t next) {
-    const auto it = freed_.find(page);
-    if (journal_.active()) {
-      freed_log_.push_back({page, it != freed_.end(), it != freed_.end() ? it->second : 0});
-    }
-    if (it != freed_.end()) {
-      it->second = next;
-    } else {
-      freed_.emplace(page, next);
-    }
-  }
-  void UnsetFreed(uint32_t page) {
-    const auto it = freed_.find(page);
-    if (it == freed_.end()) return;
-    if (journal_.active()) freed_log_.push_back({page, true, it->second});
-    freed_.erase(it);
-  }
   // Takes a block out of the free list: what linked to it (`prev`, or the header when 0)
   // links to `next` instead.
   void UnlinkFree(uint32_t prev, uint32_t next) {
     if (prev == 0) {
       header_.set_free_head(next);
     } else {
-      SetFreed(prev, next);
+      freed_.Set(prev, next);
     }
   }
 
@@ -480,20 +453,20 @@ class MdxFile::Impl {
   std::pair<uint32_t, BlockCache::Ref> AllocateBlock() {
     uint32_t prev = 0;
     uint32_t page = free_head();
-    for (auto it = freed_.find(page); it != freed_.end(); it = freed_.find(page)) {
+    for (auto link = freed_.Next(page); link; link = freed_.Next(page)) {
       // The header block of a tag the header on disk still lists is passed over: that block
       // goes out only after the header, and should a new tag's header take it (which must go
       // out before), a crash between would leave the new header naming the old contents.
       if (!cache_.Held(page)) {
-        const uint32_t next = it->second;
-        UnsetFreed(page);
+        const uint32_t next = *link;
+        freed_.Unset(page);
         UnlinkFree(prev, next);
         BlockCache::Ref ref = cache_.Fresh(page);
         journal_.Reused(ref.entry());
         return {page, std::move(ref)};
       }
       prev = page;
-      page = it->second;
+      page = *link;
     }
     if (page != 0) {
       if (!MdxHeader::IsBlockPage(page, pages())) {
@@ -519,7 +492,7 @@ class MdxFile::Impl {
   void FreeBlock(uint32_t page) {
     journal_.BeforeFree(page);
     cache_.Forget(page);
-    SetFreed(page, free_head());
+    freed_.Set(page, free_head());
     header_.set_free_head(page);
   }
 
@@ -1275,7 +1248,7 @@ class MdxFile::Impl {
       // The file is half rewritten: only a Reload knows what it holds now.
       broken_ = "rebuilding its tags failed midway";
       cache_.Clear();
-      freed_.clear();
+      freed_.Clear();
       throw;
     }
   }
@@ -1553,8 +1526,8 @@ class MdxFile::Impl {
     std::array<uint8_t, kBlockSize> block{};
     for (uint32_t page = free_head(); page != 0;) {
       claim(page, "the free list");
-      if (auto it = freed_.find(page); it != freed_.end()) {
-        page = it->second;
+      if (auto link = freed_.Next(page)) {
+        page = *link;
       } else {
         cache_.Peek(page, block.data());
         page = Get32(block.data() + kNextFree);
@@ -1709,11 +1682,11 @@ class MdxFile::Impl {
       op.Commit();
     }
     header_.Touch();
-    WriteFreed(disk_pages_);
+    freed_.Write(file_.get(), disk_pages_);
     cache_.Flush(/*held=*/false);
     if (header_.dirty()) WriteHeader();
     cache_.Flush(/*held=*/true);
-    WriteFreed(0);
+    freed_.Write(file_.get(), 0);
     cache_.Trim();
   }
 
@@ -1725,33 +1698,9 @@ class MdxFile::Impl {
     OnHeaderWritten();
   }
 
-  // Writes the freed blocks at or beyond `from_page` as free blocks, each with its link.
-  void WriteFreed(uint32_t from_page) {
-    std::vector<uint32_t> todo;
-    for (const auto& [page, next] : freed_) {
-      if (page >= from_page) todo.push_back(page);
-    }
-    if (todo.empty()) return;
-    std::sort(todo.begin(), todo.end());
-    RunWriter writer(file_.get());
-    Image block{};
-    size_t written = 0;
-    for (size_t i = 0; i < todo.size(); ++i) {
-      if (writer.queued() > 0 &&
-          (todo[i] != todo[i - 1] + kPagesPerBlock || writer.queued() == kRunBlocks)) {
-        writer.Drain();
-        for (; written < i; ++written) freed_.erase(todo[written]);
-      }
-      Put32(block.data() + kNextFree, freed_.at(todo[i]));
-      writer.Put(todo[i], block.data());
-    }
-    writer.Drain();
-    for (const uint32_t page : todo) freed_.erase(page);
-  }
-
   void Reload() {
     cache_.Clear();
-    freed_.clear();
+    freed_.Clear();
     broken_.clear();
     try {
       Load();
@@ -1774,20 +1723,15 @@ class MdxFile::Impl {
   // The tags in tag-table order, with what the tree code needs of their header blocks.
   std::vector<Tag> tags_;
   BlockCache cache_;
-  // Blocks freed since the last Flush, not yet written, with their free-list links.
-  std::unordered_map<uint32_t, uint32_t> freed_;
+  // Blocks freed since the last Flush, not yet written.
+  FreedBlocks freed_;
   // Set when a Reload or a rebuild failed: every use but Reload reports it.
   std::string broken_;
 
   // Undo record of the operation in progress: images of the blocks it changed; beside them
-  // its changes to freed_, and what it may change of the header and the tags.
+  // its changes to freed_ (recorded there), and what it may change of the header and the
+  // tags.
   UndoJournal journal_{&cache_};
-  struct FreedChange {
-    uint32_t page;
-    bool was_freed;
-    uint32_t next;
-  };
-  std::vector<FreedChange> freed_log_;
   uint32_t saved_free_head_ = 0;
   bool saved_header_dirty_ = false;
   std::vector<TagState> saved_states_;
