@@ -12,6 +12,7 @@
 #include "dbase/FreedBlocks.h"
 #include "dbase/MdxHeader.h"
 #include "dbase/MdxNode.h"
+#include "dbase/TreeBuild.h"
 #include "dbase/UndoJournal.h"
 
 namespace dbase {
@@ -100,13 +101,6 @@ struct TagState {
   uint32_t max_recno;
   bool changed;
   bool max_recno_known;
-};
-
-// A tree written by a bulk build.
-struct BuiltTree {
-  uint32_t root = 0;
-  uint32_t first_leaf = 0;
-  uint32_t last_leaf = 0;
 };
 
 using Image = std::array<uint8_t, kBlockSize>;
@@ -983,69 +977,10 @@ class MdxFile::Impl {
     return {path_, tag.info.name, tag.info.key_type, tag.info.descending, tag.layout.key_length};
   }
 
-  // Writes the entries, in their order, as full leaves left to right, then each interior
-  // level from the one below; `store` puts each finished node somewhere and returns its page.
-  // Nodes of a level share the entries evenly, so no node is left nearly empty at the right
-  // edge.
-  BuiltTree WriteTree(const Tag& tag, SortedKeys& entries,
-                      const std::function<uint32_t(const uint8_t*)>& store) {
-    const Layout& l = tag.layout;
-    const size_t n = entries.size();
-    BuiltTree built;
-    Image block;
-    std::vector<uint32_t> level_pages;
-    std::string level_last;  // the highest key under each node of the level
-    const size_t leaves = std::max<size_t>(1, (n + l.capacity - 1) / l.capacity);
-    for (size_t b = 0; b < leaves; ++b) {
-      const size_t take = n / leaves + (b < n % leaves ? 1 : 0);
-      block.fill(0);
-      Put32(block.data(), static_cast<uint32_t>(take));
-      std::string_view key;
-      uint32_t recno = 0;
-      for (size_t k = 0; k < take; ++k) {
-        if (!entries.Next(&key, &recno))
-          throw TagFault(tag, "the key list ended early", ErrorKind::kBadArgument);
-        PutItem(l, block.data(), static_cast<uint32_t>(k), recno, key);
-      }
-      const uint32_t page = store(block.data());
-      if (b == 0) built.first_leaf = page;
-      built.last_leaf = page;
-      level_pages.push_back(page);
-      if (take > 0) level_last.append(key);
-    }
-
-    const size_t fan_out = l.capacity + 1;
-    while (level_pages.size() > 1) {
-      const size_t count = level_pages.size();
-      const size_t nodes = (count + fan_out - 1) / fan_out;
-      std::vector<uint32_t> upper_pages;
-      std::string upper_last;
-      size_t at = 0;
-      for (size_t b = 0; b < nodes; ++b) {
-        const size_t take = count / nodes + (b < count % nodes ? 1 : 0);
-        block.fill(0);
-        Put32(block.data(), static_cast<uint32_t>(take - 1));
-        for (size_t k = 0; k + 1 < take; ++k) {
-          PutItem(l, block.data(), static_cast<uint32_t>(k), level_pages[at + k],
-                  std::string_view(level_last).substr((at + k) * l.key_length, l.key_length));
-        }
-        Put32(block.data() + l.At(static_cast<uint32_t>(take - 1)), level_pages[at + take - 1]);
-        upper_pages.push_back(store(block.data()));
-        upper_last.append(
-            std::string_view(level_last).substr((at + take - 1) * l.key_length, l.key_length));
-        at += take;
-      }
-      level_pages = std::move(upper_pages);
-      level_last = std::move(upper_last);
-    }
-    built.root = level_pages[0];
-    return built;
-  }
-
   // Builds a tag's tree through the cache, in blocks from the free list or the file's end,
   // and makes it the tag's tree.
   void BuildTree(Tag& tag, SortedKeys& entries) {
-    const BuiltTree built = WriteTree(tag, entries, [&](const uint8_t* block) {
+    const BuiltTree built = WriteTree(tag.layout, SpecOf(tag), entries, [&](const uint8_t* block) {
       auto [page, ref] = AllocateNode(tag);
       std::memcpy(Mutable(ref), block, kBlockSize);
       return page;
@@ -1276,12 +1211,13 @@ class MdxFile::Impl {
     std::vector<uint32_t> max_recnos(tags_.size(), 0);
     std::vector<bool> has_keys(tags_.size(), false);
     for (size_t i = 0; i < tags_.size(); ++i) {
-      built[i] = WriteTree(tags_[i], *sorted[i], [&](const uint8_t* block) {
-        const uint32_t page = take_page();
-        writer.Put(page, block);
-        ++nodes[i];
-        return page;
-      });
+      built[i] =
+          WriteTree(tags_[i].layout, SpecOf(tags_[i]), *sorted[i], [&](const uint8_t* block) {
+            const uint32_t page = take_page();
+            writer.Put(page, block);
+            ++nodes[i];
+            return page;
+          });
       max_recnos[i] = sorted[i]->max_recno();
       has_keys[i] = sorted[i]->size() > 0;
       sorted[i].reset();  // its memory is not needed again
