@@ -12,12 +12,15 @@
 #include "dbase/FreedBlocks.h"
 #include "dbase/MdxHeader.h"
 #include "dbase/MdxNode.h"
+#include "dbase/MdxTag.h"
 #include "dbase/TreeBuild.h"
+#include "dbase/TreeCheck.h"
 #include "dbase/UndoJournal.h"
 
 namespace dbase {
 namespace {
 
+using mdx::CompareTagKeys;
 using mdx::Count;
 using mdx::Decode;
 using mdx::Encode;
@@ -27,16 +30,18 @@ using mdx::kBlockSize;
 using mdx::KeyAt;
 using mdx::kKeyFormat;
 using mdx::kMarkerByte;
+using mdx::kMaxDepth;
 using mdx::kNextFree;
 using mdx::kNodeRoom;
 using mdx::kPageSize;
 using mdx::kPagesPerBlock;
-using mdx::kRunBlocks;
 using mdx::Layout;
 using mdx::MakeLayout;
 using mdx::NodeImage;
+using mdx::Printable;
 using mdx::PtrAt;
 using mdx::PutItem;
+using mdx::Tag;
 
 // Tag names: 1 to 10 characters (the tag table leaves room for a NUL).
 constexpr size_t kMaxNameLength = 10;
@@ -64,35 +69,12 @@ constexpr uint8_t kFlagDescending = 0x08;
 constexpr uint8_t kFlagUnique = 0x40;
 constexpr size_t kMaxExpressionLength = 220;
 
-// Far deeper than any tree of 2^32 entries gets with at least two children per node; a
-// deeper walk means a damaged file.
-constexpr int kMaxDepth = 40;
 // 4 MB of clean blocks: the hot upper levels of every tag stay cached.
 constexpr size_t kCleanBlocks = 4096;
 // 16 MB of changed blocks held back until Flush, so that a bulk load or build writes most
 // blocks once; beyond that the oldest go out early. The engine's memory budget (64 MB in
 // all) holds whatever the table size.
 constexpr size_t kDirtyBlocks = 16384;
-
-std::string Printable(KeyType type, std::string_view key) {
-  std::string text = KeyToText(type, key);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return "\"" + text + "\"";
-}
-
-struct Tag {
-  TagInfo info;
-  Layout layout;
-  uint32_t header_page = 0;
-  uint32_t root = 0;
-  uint32_t pages_used = 0;  // pages of the tree's nodes
-  bool changed = false;     // since the last Flush: its header block needs updating
-  // No entry has a larger record number (when known: after a build, or a Verify, and kept
-  // up by Insert). Appended records exceed it, which spares Descend the walk down to the
-  // last entry under an interior key equal to theirs.
-  bool max_recno_known = false;
-  uint32_t max_recno = 0;
-};
 
 // What an operation changes of a tag without changing the set of tags.
 struct TagState {
@@ -272,10 +254,10 @@ class MdxFile::Impl {
   }
   DatabaseError TagFault(const Tag& tag, const std::string& what,
                          ErrorKind kind = ErrorKind::kCorrupt) const {
-    return FileError(path_, "tag " + tag.info.name + ": " + what, kind);
+    return mdx::TagFault(path_, tag, what, kind);
   }
   DatabaseError PageFault(const Tag& tag, uint32_t page, const std::string& what) const {
-    return TagFault(tag, "page " + std::to_string(page) + ": " + what);
+    return mdx::PageFault(path_, tag, page, what);
   }
 
   void CheckUsable() const {
@@ -297,10 +279,6 @@ class MdxFile::Impl {
   uint32_t pages() const { return header_.pages(); }
   uint32_t free_head() const { return header_.free_head(); }
 
-  int CompareTagKeys(const Tag& tag, std::string_view a, std::string_view b) const {
-    const int c = CompareKeys(tag.info.key_type, a, b);
-    return tag.info.descending ? -c : c;
-  }
   bool AtOrAfter(const Tag& tag, std::string_view key, uint32_t recno, const Target& t) const {
     const int c = CompareTagKeys(tag, key, t.key);
     if (c != 0) return c > 0;
@@ -326,19 +304,10 @@ class MdxFile::Impl {
     return ref;
   }
   void CheckTreePage(const Tag& tag, uint32_t page) const {
-    if (!MdxHeader::IsBlockPage(page, pages())) {
-      throw PageFault(tag, page,
-                      page < MdxHeader::kPages     ? "lies inside the file header"
-                      : page % kPagesPerBlock != 0 ? "is not on a block boundary"
-                                                   : "lies beyond the file's blocks");
-    }
+    mdx::CheckTreePage(path_, tag, page, pages());
   }
   void CheckCount(const Tag& tag, uint32_t page, const uint8_t* d) const {
-    if (Count(d) > tag.layout.capacity) {
-      throw PageFault(tag, page,
-                      "holds " + std::to_string(Count(d)) + " keys; a node has room for " +
-                          std::to_string(tag.layout.capacity));
-    }
+    mdx::CheckCount(path_, tag, page, d);
   }
   // Steps into `page` below the nodes on `path`: refuses loops and runaway depth.
   void Enter(const Tag& tag, const Path& path, uint32_t page) const {
@@ -1410,140 +1379,19 @@ class MdxFile::Impl {
 
   // ---- Checking a whole tree ------------------------------------------------------------------
 
-  using EntryVisitor = MdxFile::EntryVisitor;
-  struct VerifyWalk {
-    VerifyWalk(const Tag* t, uint32_t max, std::vector<bool> blocks, const EntryVisitor* v)
-        : tag(t), max_recno(max), seen(std::move(blocks)), visit(v) {}
-
-    const Tag* tag;
-    uint32_t max_recno;
-    std::vector<bool> seen;     // blocks met so far, by block number
-    const EntryVisitor* visit;  // null: the entries are only checked
-    int leaf_depth = -1;
-    // The last entry met, for the order check, and what the walk found.
-    std::string prev_key;
-    uint32_t prev_recno = 0;
-    uint32_t largest_recno = 0;
-    size_t entries = 0;
-  };
-
-  void Walk(Tag& tag, VerifyWalk& walk) {
-    VerifyNode(walk, tag.root, 0, nullptr, nullptr);
-    tag.max_recno = walk.largest_recno;
-    tag.max_recno_known = true;
-  }
-
-  void VerifyEach(int t, uint32_t max_recno, const EntryVisitor& visit) {
+  void VerifyEach(int t, uint32_t max_recno, const MdxFile::EntryVisitor& visit) {
     Tag& tag = TagAt(t);
-    VerifyWalk walk{&tag, max_recno, std::vector<bool>(pages() / kPagesPerBlock + 1), &visit};
-    Walk(tag, walk);
+    TreeCheck(path_, &cache_, pages(), max_recno).Walk(tag, &visit);
   }
 
   std::vector<size_t> CheckAll(uint32_t max_recno) {
     CheckUsable();
-    std::vector<bool> seen(pages() / kPagesPerBlock + 1);
-    const auto claim = [&](uint32_t page, const std::string& owner) {
-      if (!MdxHeader::IsBlockPage(page, pages())) {
-        throw Fault(owner + " names page " + std::to_string(page) + ", outside the file");
-      }
-      if (seen[page / kPagesPerBlock]) {
-        throw Fault(owner + " names page " + std::to_string(page) + ", which is already in use");
-      }
-      seen[page / kPagesPerBlock] = true;
-    };
-    for (const Tag& tag : tags_) claim(tag.header_page, "tag " + tag.info.name);
+    TreeCheck check(path_, &cache_, pages(), max_recno);
+    for (const Tag& tag : tags_) check.Claim(tag.header_page, "tag " + tag.info.name);
     std::vector<size_t> entries;
-    for (Tag& tag : tags_) {
-      VerifyWalk walk{&tag, max_recno, std::move(seen), nullptr};
-      Walk(tag, walk);
-      seen = std::move(walk.seen);
-      entries.push_back(walk.entries);
-    }
-    std::array<uint8_t, kBlockSize> block{};
-    for (uint32_t page = free_head(); page != 0;) {
-      claim(page, "the free list");
-      if (auto link = freed_.Next(page)) {
-        page = *link;
-      } else {
-        cache_.Peek(page, block.data());
-        page = Get32(block.data() + kNextFree);
-      }
-    }
+    for (Tag& tag : tags_) entries.push_back(check.Walk(tag, nullptr));
+    check.WalkFreeList(free_head(), freed_);
     return entries;
-  }
-
-  // Checks the subtree at `page`, whose keys must lie within [low, high] (either may be
-  // absent), appending its entries to walk.out.
-  void VerifyNode(VerifyWalk& walk, uint32_t page, int depth, const std::string* low,
-                  const std::string* high) {
-    const Tag& tag = *walk.tag;
-    const Layout& l = tag.layout;
-    CheckTreePage(tag, page);
-    if (depth >= kMaxDepth) {
-      throw TagFault(tag, "the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
-    }
-    if (walk.seen[page / kPagesPerBlock]) {
-      throw PageFault(tag, page, "is reached twice (a loop or a shared node)");
-    }
-    walk.seen[page / kPagesPerBlock] = true;
-    std::array<uint8_t, kBlockSize> block{};
-    cache_.Peek(page, block.data());
-    const uint8_t* d = block.data();
-    CheckCount(tag, page, d);
-    const uint32_t n = Count(d);
-    auto check_bounds = [&](std::string_view key, uint32_t i) {
-      if ((low != nullptr && CompareTagKeys(tag, key, *low) < 0) ||
-          (high != nullptr && CompareTagKeys(tag, key, *high) > 0)) {
-        throw PageFault(tag, page,
-                        "key " + std::to_string(i + 1) + " " + Printable(tag.info.key_type, key) +
-                            " lies outside the range its parent gives it");
-      }
-    };
-    if (IsLeaf(l, d)) {
-      if (walk.leaf_depth < 0) walk.leaf_depth = depth;
-      if (walk.leaf_depth != depth)
-        throw PageFault(tag, page, "is a leaf at another depth than the rest");
-      for (uint32_t i = 0; i < n; ++i) {
-        const std::string_view key = KeyAt(l, d, i);
-        const uint32_t recno = PtrAt(l, d, i);
-        if (recno == 0 || recno > walk.max_recno) {
-          throw PageFault(tag, page,
-                          "record number " + std::to_string(recno) + " outside 1.." +
-                              std::to_string(walk.max_recno));
-        }
-        check_bounds(key, i);
-        if (walk.entries > 0) {
-          const int c = CompareTagKeys(tag, walk.prev_key, key);
-          if (c > 0 || (c == 0 && walk.prev_recno >= recno)) {
-            throw PageFault(tag, page,
-                            "entry " + Printable(tag.info.key_type, key) + " for record " +
-                                std::to_string(recno) + " is out of order");
-          }
-        }
-        walk.prev_key.assign(key);
-        walk.prev_recno = recno;
-        walk.largest_recno = std::max(walk.largest_recno, recno);
-        ++walk.entries;
-        if (walk.visit != nullptr) (*walk.visit)(key, recno);
-      }
-      return;
-    }
-    std::vector<std::string> keys;
-    for (uint32_t i = 0; i < n; ++i) {
-      keys.emplace_back(KeyAt(l, d, i));
-      check_bounds(keys.back(), i);
-      if (i > 0 && CompareTagKeys(tag, keys[i - 1], keys[i]) > 0) {
-        throw PageFault(tag, page,
-                        "interior keys " + std::to_string(i) + " and " + std::to_string(i + 1) +
-                            " are out of order");
-      }
-    }
-    std::vector<uint32_t> children;
-    for (uint32_t i = 0; i <= n; ++i) children.push_back(PtrAt(l, d, i));
-    for (uint32_t i = 0; i <= n; ++i) {
-      VerifyNode(walk, children[i], depth + 1, i == 0 ? low : &keys[i - 1],
-                 i < n ? &keys[i] : high);
-    }
   }
 
   // ---- Stamp, flushing, reloading ------------------------------------------------------------
