@@ -13,6 +13,7 @@
 #include "dbase/MdxHeader.h"
 #include "dbase/MdxNode.h"
 #include "dbase/MdxTag.h"
+#include "dbase/TagHeader.h"
 #include "dbase/TreeBuild.h"
 #include "dbase/TreeCheck.h"
 #include "dbase/UndoJournal.h"
@@ -24,13 +25,13 @@ using mdx::CompareTagKeys;
 using mdx::Count;
 using mdx::Decode;
 using mdx::Encode;
+using mdx::InitTagHeader;
 using mdx::IsLeaf;
 using mdx::ItemLength;
 using mdx::kBlockSize;
 using mdx::KeyAt;
-using mdx::kKeyFormat;
-using mdx::kMarkerByte;
 using mdx::kMaxDepth;
+using mdx::kMaxExpressionLength;
 using mdx::kNextFree;
 using mdx::kNodeRoom;
 using mdx::kPageSize;
@@ -41,33 +42,14 @@ using mdx::NodeImage;
 using mdx::Printable;
 using mdx::PtrAt;
 using mdx::PutItem;
+using mdx::ReadTagHeader;
+using mdx::SetTagHasKeys;
+using mdx::SetTagLeaves;
+using mdx::SetTagTree;
 using mdx::Tag;
 
 // Tag names: 1 to 10 characters (the tag table leaves room for a NUL).
 constexpr size_t kMaxNameLength = 10;
-
-// Tag header block.
-constexpr size_t kThRoot = 0;
-constexpr size_t kThPagesUsed = 4;
-constexpr size_t kThFlags = 8;
-constexpr size_t kThKeyType = 9;
-constexpr size_t kThMarker = 11;
-constexpr size_t kThKeyLength = 12;
-constexpr size_t kThMaxKeys = 14;
-constexpr size_t kThSecondType = 16;
-constexpr size_t kThItemLength = 18;
-constexpr size_t kThSerial = 20;
-constexpr size_t kThUnique = 23;
-constexpr size_t kThExpression = 24;
-constexpr size_t kThHasFor = 245;
-constexpr size_t kThHasKeys = 246;
-constexpr size_t kThFirstLeaf = 248;
-constexpr size_t kThLastLeaf = 252;
-constexpr size_t kThCreated = 257;
-constexpr size_t kThForExpression = 762;
-constexpr uint8_t kFlagDescending = 0x08;
-constexpr uint8_t kFlagUnique = 0x40;
-constexpr size_t kMaxExpressionLength = 220;
 
 // 4 MB of clean blocks: the hot upper levels of every tag stay cached.
 constexpr size_t kCleanBlocks = 4096;
@@ -190,54 +172,8 @@ class MdxFile::Impl {
     if (file_->ReadAt(tag.header_page * kPageSize, block.data(), kBlockSize) != kBlockSize) {
       throw Fault(what + ": cannot read its header block");
     }
-    const uint8_t* th = block.data();
-    const char type = static_cast<char>(th[kThKeyType]);
-    if (type != 'C' && type != 'N' && type != 'D') {
-      throw Fault(what + ": unknown key type " + std::to_string(th[kThKeyType]));
-    }
-    if (static_cast<char>(header.SlotKeyType(slot)) != type) {
-      throw Fault(what + ": the tag table and the tag header disagree on the key type");
-    }
-    tag.info.key_type = static_cast<KeyType>(type);
-    const int key_length = Get16(th + kThKeyLength);
-    const bool length_ok = type == 'C'   ? key_length >= 1 && key_length <= kMaxKeyLength
-                           : type == 'N' ? key_length == kNumericKeyLength
-                                         : key_length == kDateKeyLength;
-    if (!length_ok) {
-      throw Fault(what + ": key length " + std::to_string(key_length) + " does not suit type " +
-                  std::string(1, type));
-    }
-    tag.info.key_length = key_length;
-    const size_t item = Get16(th + kThItemLength);
-    if (item < static_cast<size_t>(key_length) + 4 ||
-        item > ItemLength(static_cast<size_t>(key_length))) {
-      throw Fault(what + ": key item length " + std::to_string(item) + " does not fit key length " +
-                  std::to_string(key_length));
-    }
-    const uint32_t max_keys = Get16(th + kThMaxKeys);
-    if (max_keys < 2 || max_keys > kNodeRoom / item) {
-      throw Fault(what + ": " + std::to_string(max_keys) + " keys per node do not fit a block");
-    }
-    tag.layout = MakeLayout(static_cast<size_t>(key_length), item, max_keys);
-    tag.root = Get32(th + kThRoot);
-    if (!MdxHeader::IsBlockPage(tag.root, pages)) {
-      throw Fault(what + ": root page " + std::to_string(tag.root) +
-                  " is not a block inside the file");
-    }
-    tag.pages_used = Get32(th + kThPagesUsed);
-    tag.info.descending = (th[kThFlags] & kFlagDescending) != 0;
-    tag.info.unique = (th[kThFlags] & kFlagUnique) != 0 || th[kThUnique] != 0;
-    tag.info.expression = CString(th + kThExpression, kMaxExpressionLength + 1);
-    if (th[kThHasFor] != 0) {
-      tag.info.filter = CString(th + kThForExpression, kBlockSize - kThForExpression);
-    }
+    ReadTagHeader(path_, block.data(), header.SlotKeyType(slot), pages, &tag);
     return tag;
-  }
-
-  static std::string CString(const uint8_t* p, size_t room) {
-    const auto* s = reinterpret_cast<const char*>(p);
-    const void* end = std::memchr(s, 0, room);
-    return std::string(s, end != nullptr ? static_cast<const char*>(end) - s : room);
   }
 
   void Create(const std::string& table_name) {
@@ -1072,16 +1008,7 @@ class MdxFile::Impl {
     {
       auto [page, ref] = AllocateBlock();
       tag.header_page = page;
-      uint8_t* th = Mutable(ref);
-      th[kThFlags] = kKeyFormat | (tag.info.descending ? kFlagDescending : 0);
-      th[kThKeyType] = static_cast<uint8_t>(info.key_type);
-      th[kThMarker] = kMarkerByte;
-      Put16(th + kThKeyLength, static_cast<uint16_t>(key_length));
-      Put16(th + kThMaxKeys, static_cast<uint16_t>(tag.layout.capacity));
-      Put16(th + kThSecondType, info.key_type == KeyType::kDate ? 1 : 0);
-      Put16(th + kThItemLength, static_cast<uint16_t>(item));
-      std::memcpy(th + kThExpression, info.expression.data(), info.expression.size());
-      Today(th + kThCreated);
+      InitTagHeader(tag, Mutable(ref));
     }
     tags_.push_back(tag);
     Tag& added = tags_.back();
@@ -1221,12 +1148,9 @@ class MdxFile::Impl {
           kBlockSize) {
         throw TagFault(tag, "cannot read its header block");
       }
-      Put32(th.data() + kThRoot, built[i].root);
-      Put32(th.data() + kThPagesUsed, nodes[i] * kPagesPerBlock);
-      th[kThSerial] = static_cast<uint8_t>(th[kThSerial] + 1);
-      th[kThHasKeys] = has_keys[i] ? 1 : 0;
-      Put32(th.data() + kThFirstLeaf, built[i].first_leaf);
-      Put32(th.data() + kThLastLeaf, built[i].last_leaf);
+      SetTagTree(th.data(), built[i].root, nodes[i] * kPagesPerBlock);
+      SetTagHasKeys(th.data(), has_keys[i]);
+      SetTagLeaves(th.data(), built[i].first_leaf, built[i].last_leaf);
       file_->WriteAt(uint64_t{tag.header_page} * kPageSize, th.data(), kBlockSize);
       tag.root = built[i].root;
       tag.pages_used = nodes[i] * kPagesPerBlock;
@@ -1417,21 +1341,16 @@ class MdxFile::Impl {
   // programs watch for changes, and the outermost leaves.
   void SyncTagHeader(Tag& tag) {
     BlockCache::Ref ref = cache_.Get(tag.header_page);
-    uint8_t* th = Mutable(ref);
-    Put32(th + kThRoot, tag.root);
-    Put32(th + kThPagesUsed, tag.pages_used);
-    th[kThSerial] = static_cast<uint8_t>(th[kThSerial] + 1);
+    SetTagTree(Mutable(ref), tag.root, tag.pages_used);
     try {
       Path path;
       DescendEdge(tag, &path, tag.root, true);
       const uint32_t first = path.back().page;
       BlockCache::Ref leaf = LoadNode(tag, first);
-      th = Mutable(ref);
-      th[kThHasKeys] = Count(leaf.data()) > 0 ? 1 : 0;
+      SetTagHasKeys(Mutable(ref), Count(leaf.data()) > 0);
       path.clear();
       DescendEdge(tag, &path, tag.root, false);
-      Put32(th + kThFirstLeaf, first);
-      Put32(th + kThLastLeaf, path.back().page);
+      SetTagLeaves(Mutable(ref), first, path.back().page);
     } catch (const DatabaseError&) {
       // A damaged foreign tree keeps its old leaf fields; Verify reports the damage.
     }

@@ -6,25 +6,7 @@
 //
 // File header and tag table: see MdxHeader.h.
 //
-// Tag header block
-//   0      4   root node page
-//   4      4   pages taken by the tree's nodes
-//   8      1   key format flags: 0x10, + 0x08 descending, + 0x40 unique
-//   9      1   key type
-//   11     1   0x1B
-//   12     2   key length
-//   14     2   keys per node = (1024 - 12) / key item length
-//   16     2   secondary key type: 1 for dates, else 0
-//   18     2   key item length = key length + 4, rounded up to a multiple of 4
-//   20     1   serial number, bumped whenever the tag changes
-//   23     1   unique flag
-//   24   221   key expression, NUL-terminated
-//   245    1   1 when the tag has a FOR condition
-//   246    1   1 when the tag holds any key
-//   248    4   page of the leftmost leaf
-//   252    4   page of the rightmost leaf
-//   257    3   creation date
-//   762  262   FOR condition, NUL-terminated
+// Tag header blocks: see TagHeader.h.
 //
 // Nodes: see MdxNode.h.
 #pragma once
