@@ -4,181 +4,59 @@
 #include <array>
 #include <cstring>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "dbase/BlockCache.h"
 #include "dbase/Bytes.h"
 #include "dbase/DatabaseError.h"
+#include "dbase/FreedBlocks.h"
+#include "dbase/MdxHeader.h"
+#include "dbase/MdxNode.h"
+#include "dbase/MdxTag.h"
+#include "dbase/TagHeader.h"
+#include "dbase/TreeBuild.h"
+#include "dbase/TreeCheck.h"
+#include "dbase/UndoJournal.h"
 
 namespace dbase {
 namespace {
 
+using mdx::CompareTagKeys;
+using mdx::Count;
+using mdx::Decode;
+using mdx::Encode;
+using mdx::InitTagHeader;
+using mdx::IsLeaf;
+using mdx::ItemLength;
 using mdx::kBlockSize;
+using mdx::KeyAt;
+using mdx::kMaxDepth;
+using mdx::kMaxExpressionLength;
+using mdx::kNextFree;
+using mdx::kNodeRoom;
 using mdx::kPageSize;
 using mdx::kPagesPerBlock;
-using mdx::kRunBlocks;
-constexpr uint32_t kHeaderPages = 4;
-constexpr size_t kHeaderSize = kHeaderPages * kPageSize;
+using mdx::Layout;
+using mdx::MakeLayout;
+using mdx::NodeImage;
+using mdx::Printable;
+using mdx::PtrAt;
+using mdx::PutItem;
+using mdx::ReadTagHeader;
+using mdx::SetTagHasKeys;
+using mdx::SetTagLeaves;
+using mdx::SetTagTree;
+using mdx::Tag;
 
-// File header fields.
-constexpr size_t kHdrVersion = 0;
-constexpr size_t kHdrCreated = 1;
-constexpr size_t kHdrTableName = 4;
-constexpr size_t kHdrTableNameLength = 16;
-constexpr size_t kHdrPagesPerBlock = 20;
-constexpr size_t kHdrBlockSize = 22;
-constexpr size_t kHdrProduction = 24;
-constexpr size_t kHdrSlots = 25;
-constexpr size_t kHdrSlotLength = 26;
-constexpr size_t kHdrTagCount = 28;
-constexpr size_t kHdrNextTag = 30;
-constexpr size_t kHdrMarker = 31;
-constexpr size_t kHdrPages = 32;
-constexpr size_t kHdrFreeHead = 36;
-constexpr size_t kHdrUpdated = 44;
-constexpr uint8_t kVersion = 2;
-constexpr uint8_t kMarkerByte = 0x1B;
-
-// Our stamp, in header bytes dBase leaves unused.
-constexpr size_t kStampOffset = 48;
-constexpr size_t kStampLength = 28;
-constexpr char kStampMagic[4] = {'Q', 'C', 'M', 'X'};
-constexpr uint8_t kStampDirty = 0x01;
-
-// Tag table.
-constexpr size_t kTagTable = 544;
-constexpr int kTagSlots = 48;
-constexpr size_t kSlotLength = 32;
-constexpr size_t kEntHeaderPage = 0;
-constexpr size_t kEntName = 4;
-constexpr size_t kEntNameLength = 11;
-constexpr size_t kEntKeyFormat = 15;
-constexpr size_t kEntLeft = 16;
-constexpr size_t kEntRight = 17;
-constexpr size_t kEntParent = 18;
-constexpr size_t kEntMarker = 19;
-constexpr size_t kEntKeyType = 20;
-constexpr uint8_t kKeyFormat = 0x10;
-constexpr uint8_t kEntMarkerByte = 0x02;
+// Tag names: 1 to 10 characters (the tag table leaves room for a NUL).
 constexpr size_t kMaxNameLength = 10;
 
-// Tag header block.
-constexpr size_t kThRoot = 0;
-constexpr size_t kThPagesUsed = 4;
-constexpr size_t kThFlags = 8;
-constexpr size_t kThKeyType = 9;
-constexpr size_t kThMarker = 11;
-constexpr size_t kThKeyLength = 12;
-constexpr size_t kThMaxKeys = 14;
-constexpr size_t kThSecondType = 16;
-constexpr size_t kThItemLength = 18;
-constexpr size_t kThSerial = 20;
-constexpr size_t kThUnique = 23;
-constexpr size_t kThExpression = 24;
-constexpr size_t kThHasFor = 245;
-constexpr size_t kThHasKeys = 246;
-constexpr size_t kThFirstLeaf = 248;
-constexpr size_t kThLastLeaf = 252;
-constexpr size_t kThCreated = 257;
-constexpr size_t kThForExpression = 762;
-constexpr uint8_t kFlagDescending = 0x08;
-constexpr uint8_t kFlagUnique = 0x40;
-constexpr size_t kMaxExpressionLength = 220;
-
-// Nodes.
-constexpr size_t kItemsStart = 8;
-constexpr size_t kNextFree = 4;
-constexpr size_t kNodeRoom = kBlockSize - kItemsStart - 4;  // keys + the extra pointer
-
-// Far deeper than any tree of 2^32 entries gets with at least two children per node; a
-// deeper walk means a damaged file.
-constexpr int kMaxDepth = 40;
 // 4 MB of clean blocks: the hot upper levels of every tag stay cached.
 constexpr size_t kCleanBlocks = 4096;
 // 16 MB of changed blocks held back until Flush, so that a bulk load or build writes most
 // blocks once; beyond that the oldest go out early. The engine's memory budget (64 MB in
 // all) holds whatever the table size.
 constexpr size_t kDirtyBlocks = 16384;
-
-std::string Printable(KeyType type, std::string_view key) {
-  std::string text = KeyToText(type, key);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return "\"" + text + "\"";
-}
-
-// Where a tag's nodes put their items, and how many fit.
-struct Layout {
-  size_t key_length = 0;
-  size_t item = 0;        // pointer + key, rounded up to a multiple of 4
-  uint32_t capacity = 0;  // keys per node
-  // A node that falls below this many keys is merged with a neighbour when they fit in one.
-  uint32_t merge_below = 0;
-
-  size_t At(uint32_t i) const { return kItemsStart + static_cast<size_t>(i) * item; }
-};
-
-uint32_t Count(const uint8_t* d) { return Get32(d); }
-uint32_t PtrAt(const Layout& l, const uint8_t* d, uint32_t i) { return Get32(d + l.At(i)); }
-std::string_view KeyAt(const Layout& l, const uint8_t* d, uint32_t i) {
-  return {reinterpret_cast<const char*>(d + l.At(i) + 4), l.key_length};
-}
-// Leaves and interior nodes look alike; only an interior node has a pointer after its
-// last key (every reader of the format tells them apart this way).
-bool IsLeaf(const Layout& l, const uint8_t* d) { return PtrAt(l, d, Count(d)) == 0; }
-
-void PutItem(const Layout& l, uint8_t* d, uint32_t i, uint32_t ptr, std::string_view key) {
-  uint8_t* p = d + l.At(i);
-  Put32(p, ptr);
-  std::memcpy(p + 4, key.data(), l.key_length);
-  std::memset(p + 4 + l.key_length, 0, l.item - 4 - l.key_length);
-}
-
-// A node taken apart, for the rarer changes (splits, merges, dropped children).
-struct NodeImage {
-  bool leaf = true;
-  std::vector<uint32_t> ptrs;  // leaf: a record number per key; interior: keys + 1 children
-  std::string keys;            // key_length bytes each
-
-  size_t KeyCount(const Layout& l) const { return keys.size() / l.key_length; }
-  std::string_view Key(const Layout& l, size_t i) const {
-    return std::string_view(keys).substr(i * l.key_length, l.key_length);
-  }
-};
-
-NodeImage Decode(const Layout& l, const uint8_t* d) {
-  NodeImage node;
-  const uint32_t n = Count(d);
-  node.leaf = IsLeaf(l, d);
-  for (uint32_t i = 0; i < n; ++i) {
-    node.ptrs.push_back(PtrAt(l, d, i));
-    node.keys.append(KeyAt(l, d, i));
-  }
-  if (!node.leaf) node.ptrs.push_back(PtrAt(l, d, n));
-  return node;
-}
-
-void Encode(const Layout& l, const NodeImage& node, uint8_t* d) {
-  std::memset(d, 0, kBlockSize);
-  const auto n = static_cast<uint32_t>(node.KeyCount(l));
-  Put32(d, n);
-  for (uint32_t i = 0; i < n; ++i) PutItem(l, d, i, node.ptrs[i], node.Key(l, i));
-  if (!node.leaf) Put32(d + l.At(n), node.ptrs[n]);
-}
-
-struct Tag {
-  TagInfo info;
-  Layout layout;
-  uint32_t header_page = 0;
-  uint32_t root = 0;
-  uint32_t pages_used = 0;  // pages of the tree's nodes
-  bool changed = false;     // since the last Flush: its header block needs updating
-  // No entry has a larger record number (when known: after a build, or a Verify, and kept
-  // up by Insert). Appended records exceed it, which spares Descend the walk down to the
-  // last entry under an interior key equal to theirs.
-  bool max_recno_known = false;
-  uint32_t max_recno = 0;
-};
 
 // What an operation changes of a tag without changing the set of tags.
 struct TagState {
@@ -187,13 +65,6 @@ struct TagState {
   uint32_t max_recno;
   bool changed;
   bool max_recno_known;
-};
-
-// A tree written by a bulk build.
-struct BuiltTree {
-  uint32_t root = 0;
-  uint32_t first_leaf = 0;
-  uint32_t last_leaf = 0;
 };
 
 using Image = std::array<uint8_t, kBlockSize>;
@@ -251,67 +122,39 @@ class MdxFile::Impl {
 
   void Load() {
     const uint64_t size = file_->Size();
-    if (size < kHeaderSize) {
+    if (size < MdxHeader::kSize) {
       throw Fault("too short to be an index: " + std::to_string(size) +
-                  " bytes, where the header alone takes " + std::to_string(kHeaderSize));
+                  " bytes, where the header alone takes " + std::to_string(MdxHeader::kSize));
     }
-    std::array<uint8_t, kHeaderSize> header{};
-    if (file_->ReadAt(0, header.data(), kHeaderSize) != kHeaderSize) {
+    MdxHeader header;
+    if (file_->ReadAt(0, header.data(), MdxHeader::kSize) != MdxHeader::kSize) {
       throw Fault("cannot read the header");
     }
-    const uint8_t* h = header.data();
-    if (Get16(h + kHdrPagesPerBlock) != kPagesPerBlock || Get16(h + kHdrBlockSize) != kBlockSize) {
-      throw Fault("blocks of " + std::to_string(Get16(h + kHdrBlockSize)) + " bytes in " +
-                  std::to_string(Get16(h + kHdrPagesPerBlock)) +
-                  " pages; only 1024-byte blocks of two pages are supported");
-    }
-    if (h[kHdrSlots] != kTagSlots || h[kHdrSlotLength] != kSlotLength) {
-      throw Fault("tag table of " + std::to_string(h[kHdrSlots]) + " slots of " +
-                  std::to_string(h[kHdrSlotLength]) + " bytes; expected 48 of 32");
-    }
-    const uint32_t pages = Get32(h + kHdrPages);
-    if (pages < kHeaderPages)
-      throw Fault("the header counts only " + std::to_string(pages) + " pages");
-    if (uint64_t{pages} * kPageSize > size) {
-      throw Fault("the header counts " + std::to_string(pages) + " pages but the file holds only " +
-                  std::to_string(size / kPageSize) + " (truncated?)");
-    }
-    const uint32_t free_head = Get32(h + kHdrFreeHead);
-    if (free_head != 0 && !IsBlockPage(free_head, pages)) {
-      throw Fault("the free list starts at page " + std::to_string(free_head) +
-                  ", outside the file's blocks");
-    }
-    const int count = Get16(h + kHdrTagCount);
-    if (count > kMaxTags) {
-      throw Fault("the header counts " + std::to_string(count) + " tags; at most 47 fit");
-    }
+    header.Check(size, path_);
 
     std::vector<Tag> tags;
-    for (int i = 0; i < count; ++i) tags.push_back(LoadTag(h, i, pages, tags));
+    for (int i = 0; i < header.tag_count(); ++i) tags.push_back(LoadTag(header, i, tags));
 
     header_ = header;
-    header_dirty_ = false;
     tags_ = std::move(tags);
-    freed_.clear();
+    freed_.Clear();
     OnHeaderWritten();
   }
 
   // The header in memory is now the one on disk: blocks it relies on, and what is known
   // of the file, follow it.
   void OnHeaderWritten() {
-    header_dirty_ = false;
+    header_.set_dirty(false);
     disk_pages_ = pages();
     std::vector<uint32_t> held;
     for (const Tag& tag : tags_) held.push_back(tag.header_page);
     cache_.SetHeld(std::move(held));
   }
 
-  Tag LoadTag(const uint8_t* h, int slot, uint32_t pages, const std::vector<Tag>& earlier) {
-    const uint8_t* e = h + kTagTable + static_cast<size_t>(slot) * kSlotLength;
+  Tag LoadTag(const MdxHeader& header, int slot, const std::vector<Tag>& earlier) {
+    const uint32_t pages = header.pages();
     Tag tag;
-    std::string name(reinterpret_cast<const char*>(e + kEntName), kEntNameLength);
-    name.resize(std::min(name.find('\0'), name.size()));
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const std::string name = header.SlotName(slot);
     const std::string where = "tag slot " + std::to_string(slot + 1);
     if (name.empty()) throw Fault(where + " has no name");
     for (const Tag& other : earlier) {
@@ -320,8 +163,8 @@ class MdxFile::Impl {
     tag.info.name = name;
     const std::string what = "tag " + name;
 
-    tag.header_page = Get32(e + kEntHeaderPage);
-    if (!IsBlockPage(tag.header_page, pages)) {
+    tag.header_page = header.SlotHeaderPage(slot);
+    if (!MdxHeader::IsBlockPage(tag.header_page, pages)) {
       throw Fault(what + ": its header page " + std::to_string(tag.header_page) +
                   " is not a block inside the file");
     }
@@ -329,86 +172,13 @@ class MdxFile::Impl {
     if (file_->ReadAt(tag.header_page * kPageSize, block.data(), kBlockSize) != kBlockSize) {
       throw Fault(what + ": cannot read its header block");
     }
-    const uint8_t* th = block.data();
-    const char type = static_cast<char>(th[kThKeyType]);
-    if (type != 'C' && type != 'N' && type != 'D') {
-      throw Fault(what + ": unknown key type " + std::to_string(th[kThKeyType]));
-    }
-    if (static_cast<char>(e[kEntKeyType]) != type) {
-      throw Fault(what + ": the tag table and the tag header disagree on the key type");
-    }
-    tag.info.key_type = static_cast<KeyType>(type);
-    const int key_length = Get16(th + kThKeyLength);
-    const bool length_ok = type == 'C'   ? key_length >= 1 && key_length <= kMaxKeyLength
-                           : type == 'N' ? key_length == kNumericKeyLength
-                                         : key_length == kDateKeyLength;
-    if (!length_ok) {
-      throw Fault(what + ": key length " + std::to_string(key_length) + " does not suit type " +
-                  std::string(1, type));
-    }
-    tag.info.key_length = key_length;
-    const size_t item = Get16(th + kThItemLength);
-    const size_t rounded = (static_cast<size_t>(key_length) + 4 + 3) / 4 * 4;
-    if (item < static_cast<size_t>(key_length) + 4 || item > rounded) {
-      throw Fault(what + ": key item length " + std::to_string(item) + " does not fit key length " +
-                  std::to_string(key_length));
-    }
-    const uint32_t max_keys = Get16(th + kThMaxKeys);
-    if (max_keys < 2 || max_keys > kNodeRoom / item) {
-      throw Fault(what + ": " + std::to_string(max_keys) + " keys per node do not fit a block");
-    }
-    tag.layout = MakeLayout(static_cast<size_t>(key_length), item, max_keys);
-    tag.root = Get32(th + kThRoot);
-    if (!IsBlockPage(tag.root, pages)) {
-      throw Fault(what + ": root page " + std::to_string(tag.root) +
-                  " is not a block inside the file");
-    }
-    tag.pages_used = Get32(th + kThPagesUsed);
-    tag.info.descending = (th[kThFlags] & kFlagDescending) != 0;
-    tag.info.unique = (th[kThFlags] & kFlagUnique) != 0 || th[kThUnique] != 0;
-    tag.info.expression = CString(th + kThExpression, kMaxExpressionLength + 1);
-    if (th[kThHasFor] != 0) {
-      tag.info.filter = CString(th + kThForExpression, kBlockSize - kThForExpression);
-    }
+    ReadTagHeader(path_, block.data(), header.SlotKeyType(slot), pages, &tag);
     return tag;
   }
 
-  static std::string CString(const uint8_t* p, size_t room) {
-    const auto* s = reinterpret_cast<const char*>(p);
-    const void* end = std::memchr(s, 0, room);
-    return std::string(s, end != nullptr ? static_cast<const char*>(end) - s : room);
-  }
-
-  static Layout MakeLayout(size_t key_length, size_t item, uint32_t capacity) {
-    Layout l;
-    l.key_length = key_length;
-    l.item = item;
-    l.capacity = capacity;
-    l.merge_below = std::max<uint32_t>(1, capacity / 4);
-    return l;
-  }
-
-  static bool IsBlockPage(uint64_t page, uint64_t pages) {
-    return page >= kHeaderPages && page % kPagesPerBlock == 0 && page + kPagesPerBlock <= pages;
-  }
-
   void Create(const std::string& table_name) {
-    header_.fill(0);
-    uint8_t* h = header_.data();
-    h[kHdrVersion] = kVersion;
-    Today(h + kHdrCreated);
-    const std::string name = Upper(table_name).substr(0, kHdrTableNameLength);
-    std::memcpy(h + kHdrTableName, name.data(), name.size());
-    Put16(h + kHdrPagesPerBlock, kPagesPerBlock);
-    Put16(h + kHdrBlockSize, kBlockSize);
-    h[kHdrProduction] = 1;
-    h[kHdrSlots] = kTagSlots;
-    h[kHdrSlotLength] = kSlotLength;
-    h[kHdrNextTag] = 1;
-    h[kHdrMarker] = kMarkerByte;
-    Put32(h + kHdrPages, kHeaderPages);
-    Today(h + kHdrUpdated);
-    file_->WriteAt(0, h, kHeaderSize);
+    header_ = MdxHeader::New(table_name);
+    file_->WriteAt(0, header_.data(), MdxHeader::kSize);
     Load();
   }
 
@@ -420,10 +190,10 @@ class MdxFile::Impl {
   }
   DatabaseError TagFault(const Tag& tag, const std::string& what,
                          ErrorKind kind = ErrorKind::kCorrupt) const {
-    return FileError(path_, "tag " + tag.info.name + ": " + what, kind);
+    return mdx::TagFault(path_, tag, what, kind);
   }
   DatabaseError PageFault(const Tag& tag, uint32_t page, const std::string& what) const {
-    return TagFault(tag, "page " + std::to_string(page) + ": " + what);
+    return mdx::PageFault(path_, tag, page, what);
   }
 
   void CheckUsable() const {
@@ -442,21 +212,9 @@ class MdxFile::Impl {
     return tags_[static_cast<size_t>(i)];
   }
 
-  uint32_t pages() const { return Get32(header_.data() + kHdrPages); }
-  uint32_t free_head() const { return Get32(header_.data() + kHdrFreeHead); }
-  void set_pages(uint32_t v) {
-    Put32(header_.data() + kHdrPages, v);
-    header_dirty_ = true;
-  }
-  void set_free_head(uint32_t v) {
-    Put32(header_.data() + kHdrFreeHead, v);
-    header_dirty_ = true;
-  }
+  uint32_t pages() const { return header_.pages(); }
+  uint32_t free_head() const { return header_.free_head(); }
 
-  int CompareTagKeys(const Tag& tag, std::string_view a, std::string_view b) const {
-    const int c = CompareKeys(tag.info.key_type, a, b);
-    return tag.info.descending ? -c : c;
-  }
   bool AtOrAfter(const Tag& tag, std::string_view key, uint32_t recno, const Target& t) const {
     const int c = CompareTagKeys(tag, key, t.key);
     if (c != 0) return c > 0;
@@ -482,19 +240,10 @@ class MdxFile::Impl {
     return ref;
   }
   void CheckTreePage(const Tag& tag, uint32_t page) const {
-    if (!IsBlockPage(page, pages())) {
-      throw PageFault(tag, page,
-                      page < kHeaderPages          ? "lies inside the file header"
-                      : page % kPagesPerBlock != 0 ? "is not on a block boundary"
-                                                   : "lies beyond the file's blocks");
-    }
+    mdx::CheckTreePage(path_, tag, page, pages());
   }
   void CheckCount(const Tag& tag, uint32_t page, const uint8_t* d) const {
-    if (Count(d) > tag.layout.capacity) {
-      throw PageFault(tag, page,
-                      "holds " + std::to_string(Count(d)) + " keys; a node has room for " +
-                          std::to_string(tag.layout.capacity));
-    }
+    mdx::CheckCount(path_, tag, page, d);
   }
   // Steps into `page` below the nodes on `path`: refuses loops and runaway depth.
   void Enter(const Tag& tag, const Path& path, uint32_t page) const {
@@ -513,35 +262,19 @@ class MdxFile::Impl {
   // state of the last completed operation.
   uint8_t* Mutable(const BlockCache::Ref& ref) {
     BlockCache::Entry* e = ref.entry();
-    if (op_active_ && e->page < op_start_pages_ && e->saved_in != op_serial_) {
-      SaveImage(e->page, e->data.data());
-      e->saved_in = op_serial_;
-    }
+    journal_.BeforeChange(e);
     cache_.MarkDirty(e);
     return e->data.data();
-  }
-
-  void SaveImage(uint32_t page, const uint8_t* data) {
-    std::unique_ptr<Image> image;
-    if (spare_images_.empty()) {
-      image = std::make_unique<Image>();
-    } else {
-      image = std::move(spare_images_.back());
-      spare_images_.pop_back();
-    }
-    std::memcpy(image->data(), data, kBlockSize);
-    journal_.push_back({page, std::move(image)});
   }
 
   // Operations that leave the set of tags alone (all but adding and deleting one) change
   // only these of the header and the tags, so that is all they save: an Insert saves no
   // more than a few words.
   void BeginOp() {
-    op_active_ = true;
-    ++op_serial_;
-    op_start_pages_ = pages();
+    journal_.Begin(pages());
+    freed_.Begin();
     saved_free_head_ = free_head();
-    saved_header_dirty_ = header_dirty_;
+    saved_header_dirty_ = header_.dirty();
     saved_states_.clear();
     for (const Tag& tag : tags_) {
       saved_states_.push_back(
@@ -556,38 +289,20 @@ class MdxFile::Impl {
     structure_saved_ = true;
   }
   void CommitOp() {
-    op_active_ = false;
-    RecycleJournal();
-    freed_log_.clear();
+    journal_.Commit();
+    freed_.Commit();
     saved_tags_.clear();
   }
   void AbortOp() noexcept {
-    op_active_ = false;
-    // Newest first, so a block saved twice ends with its oldest image.
-    for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
-      if (it->image != nullptr) {
-        cache_.Restore(it->page, it->image->data());
-      } else {
-        cache_.Forget(it->page);
-      }
-    }
-    RecycleJournal();
-    cache_.DiscardFrom(op_start_pages_);
-    for (auto it = freed_log_.rbegin(); it != freed_log_.rend(); ++it) {
-      if (it->was_freed) {
-        freed_[it->page] = it->next;
-      } else {
-        freed_.erase(it->page);
-      }
-    }
-    freed_log_.clear();
+    journal_.Abort();
+    freed_.Abort();
     if (structure_saved_) {
       header_ = saved_header_;
       tags_ = std::move(saved_tags_);
       saved_tags_.clear();
     } else {
-      Put32(header_.data() + kHdrPages, op_start_pages_);
-      Put32(header_.data() + kHdrFreeHead, saved_free_head_);
+      header_.set_pages(journal_.start_pages());
+      header_.set_free_head(saved_free_head_);
       for (size_t i = 0; i < tags_.size() && i < saved_states_.size(); ++i) {
         const TagState& s = saved_states_[i];
         Tag& tag = tags_[i];
@@ -598,15 +313,7 @@ class MdxFile::Impl {
         tag.max_recno_known = s.max_recno_known;
       }
     }
-    header_dirty_ = saved_header_dirty_;
-  }
-  void RecycleJournal() {
-    for (auto& saved : journal_) {
-      if (saved.image != nullptr && spare_images_.size() < 64) {
-        spare_images_.push_back(std::move(saved.image));
-      }
-    }
-    journal_.clear();
+    header_.set_dirty(saved_header_dirty_);
   }
 
   class OpScope {
@@ -629,36 +336,15 @@ class MdxFile::Impl {
 
   // ---- Allocating and freeing blocks ----------------------------------------------------
   //
-  // A freed block is not written when it is freed: it joins freed_, and Flush writes it
-  // (zeroed, with its free-list link) only after the header that no longer refers to it,
-  // so a crash in between never leaves the header on disk naming a zeroed tag header or
-  // node. Freed blocks still form the front of the free list (freed_ records their links),
-  // and are handed out again before older free blocks.
+  // A freed block joins freed_ and reaches the file at the next Flush (see FreedBlocks.h).
 
-  void SetFreed(uint32_t page, uint32_t next) {
-    const auto it = freed_.find(page);
-    if (op_active_) {
-      freed_log_.push_back({page, it != freed_.end(), it != freed_.end() ? it->second : 0});
-    }
-    if (it != freed_.end()) {
-      it->second = next;
-    } else {
-      freed_.emplace(page, next);
-    }
-  }
-  void UnsetFreed(uint32_t page) {
-    const auto it = freed_.find(page);
-    if (it == freed_.end()) return;
-    if (op_active_) freed_log_.push_back({page, true, it->second});
-    freed_.erase(it);
-  }
   // Takes a block out of the free list: what linked to it (`prev`, or the header when 0)
   // links to `next` instead.
   void UnlinkFree(uint32_t prev, uint32_t next) {
     if (prev == 0) {
-      set_free_head(next);
+      header_.set_free_head(next);
     } else {
-      SetFreed(prev, next);
+      freed_.Set(prev, next);
     }
   }
 
@@ -666,29 +352,28 @@ class MdxFile::Impl {
   std::pair<uint32_t, BlockCache::Ref> AllocateBlock() {
     uint32_t prev = 0;
     uint32_t page = free_head();
-    for (auto it = freed_.find(page); it != freed_.end(); it = freed_.find(page)) {
+    for (auto link = freed_.Next(page); link; link = freed_.Next(page)) {
       // The header block of a tag the header on disk still lists is passed over: that block
       // goes out only after the header, and should a new tag's header take it (which must go
       // out before), a crash between would leave the new header naming the old contents.
       if (!cache_.Held(page)) {
-        const uint32_t next = it->second;
-        UnsetFreed(page);
+        const uint32_t next = *link;
+        freed_.Unset(page);
         UnlinkFree(prev, next);
-        if (op_active_) journal_.push_back({page, nullptr});  // undoing drops the new block
         BlockCache::Ref ref = cache_.Fresh(page);
-        ref.entry()->saved_in = op_serial_;
+        journal_.Reused(ref.entry());
         return {page, std::move(ref)};
       }
       prev = page;
-      page = it->second;
+      page = *link;
     }
     if (page != 0) {
-      if (!IsBlockPage(page, pages())) {
+      if (!MdxHeader::IsBlockPage(page, pages())) {
         throw Fault("the free list points to page " + std::to_string(page) + ", outside the file");
       }
       BlockCache::Ref ref = cache_.Get(page);
       const uint32_t next = Get32(ref.data() + kNextFree);
-      if (next != 0 && (next == page || !IsBlockPage(next, pages()))) {
+      if (next != 0 && (next == page || !MdxHeader::IsBlockPage(next, pages()))) {
         throw Fault("free page " + std::to_string(page) + " links to page " + std::to_string(next) +
                     ", which is no free block");
       }
@@ -699,19 +384,15 @@ class MdxFile::Impl {
     const uint32_t end = pages();
     if (end > UINT32_MAX - kPagesPerBlock)
       throw Fault("the index has reached its largest size", ErrorKind::kIo);
-    set_pages(end + kPagesPerBlock);
+    header_.set_pages(end + kPagesPerBlock);
     return {end, cache_.Fresh(end)};
   }
 
   void FreeBlock(uint32_t page) {
-    if (op_active_ && page < op_start_pages_) {
-      Image current;
-      cache_.Peek(page, current.data());
-      SaveImage(page, current.data());
-    }
+    journal_.BeforeFree(page);
     cache_.Forget(page);
-    SetFreed(page, free_head());
-    set_free_head(page);
+    freed_.Set(page, free_head());
+    header_.set_free_head(page);
   }
 
   std::pair<uint32_t, BlockCache::Ref> AllocateNode(Tag& tag) {
@@ -1201,69 +882,10 @@ class MdxFile::Impl {
     return {path_, tag.info.name, tag.info.key_type, tag.info.descending, tag.layout.key_length};
   }
 
-  // Writes the entries, in their order, as full leaves left to right, then each interior
-  // level from the one below; `store` puts each finished node somewhere and returns its page.
-  // Nodes of a level share the entries evenly, so no node is left nearly empty at the right
-  // edge.
-  BuiltTree WriteTree(const Tag& tag, SortedKeys& entries,
-                      const std::function<uint32_t(const uint8_t*)>& store) {
-    const Layout& l = tag.layout;
-    const size_t n = entries.size();
-    BuiltTree built;
-    Image block;
-    std::vector<uint32_t> level_pages;
-    std::string level_last;  // the highest key under each node of the level
-    const size_t leaves = std::max<size_t>(1, (n + l.capacity - 1) / l.capacity);
-    for (size_t b = 0; b < leaves; ++b) {
-      const size_t take = n / leaves + (b < n % leaves ? 1 : 0);
-      block.fill(0);
-      Put32(block.data(), static_cast<uint32_t>(take));
-      std::string_view key;
-      uint32_t recno = 0;
-      for (size_t k = 0; k < take; ++k) {
-        if (!entries.Next(&key, &recno))
-          throw TagFault(tag, "the key list ended early", ErrorKind::kBadArgument);
-        PutItem(l, block.data(), static_cast<uint32_t>(k), recno, key);
-      }
-      const uint32_t page = store(block.data());
-      if (b == 0) built.first_leaf = page;
-      built.last_leaf = page;
-      level_pages.push_back(page);
-      if (take > 0) level_last.append(key);
-    }
-
-    const size_t fan_out = l.capacity + 1;
-    while (level_pages.size() > 1) {
-      const size_t count = level_pages.size();
-      const size_t nodes = (count + fan_out - 1) / fan_out;
-      std::vector<uint32_t> upper_pages;
-      std::string upper_last;
-      size_t at = 0;
-      for (size_t b = 0; b < nodes; ++b) {
-        const size_t take = count / nodes + (b < count % nodes ? 1 : 0);
-        block.fill(0);
-        Put32(block.data(), static_cast<uint32_t>(take - 1));
-        for (size_t k = 0; k + 1 < take; ++k) {
-          PutItem(l, block.data(), static_cast<uint32_t>(k), level_pages[at + k],
-                  std::string_view(level_last).substr((at + k) * l.key_length, l.key_length));
-        }
-        Put32(block.data() + l.At(static_cast<uint32_t>(take - 1)), level_pages[at + take - 1]);
-        upper_pages.push_back(store(block.data()));
-        upper_last.append(
-            std::string_view(level_last).substr((at + take - 1) * l.key_length, l.key_length));
-        at += take;
-      }
-      level_pages = std::move(upper_pages);
-      level_last = std::move(upper_last);
-    }
-    built.root = level_pages[0];
-    return built;
-  }
-
   // Builds a tag's tree through the cache, in blocks from the free list or the file's end,
   // and makes it the tag's tree.
   void BuildTree(Tag& tag, SortedKeys& entries) {
-    const BuiltTree built = WriteTree(tag, entries, [&](const uint8_t* block) {
+    const BuiltTree built = WriteTree(tag.layout, SpecOf(tag), entries, [&](const uint8_t* block) {
       auto [page, ref] = AllocateNode(tag);
       std::memcpy(Mutable(ref), block, kBlockSize);
       return page;
@@ -1376,7 +998,7 @@ class MdxFile::Impl {
     tag.info = info;
     tag.info.name = Upper(info.name);
     tag.info.key_length = key_length;
-    const size_t item = (static_cast<size_t>(key_length) + 4 + 3) / 4 * 4;
+    const size_t item = ItemLength(static_cast<size_t>(key_length));
     tag.layout =
         MakeLayout(static_cast<size_t>(key_length), item, static_cast<uint32_t>(kNodeRoom / item));
     SortedKeys sorted(env_, SpecOf(tag), std::move(keys));
@@ -1386,33 +1008,15 @@ class MdxFile::Impl {
     {
       auto [page, ref] = AllocateBlock();
       tag.header_page = page;
-      uint8_t* th = Mutable(ref);
-      th[kThFlags] = kKeyFormat | (tag.info.descending ? kFlagDescending : 0);
-      th[kThKeyType] = static_cast<uint8_t>(info.key_type);
-      th[kThMarker] = kMarkerByte;
-      Put16(th + kThKeyLength, static_cast<uint16_t>(key_length));
-      Put16(th + kThMaxKeys, static_cast<uint16_t>(tag.layout.capacity));
-      Put16(th + kThSecondType, info.key_type == KeyType::kDate ? 1 : 0);
-      Put16(th + kThItemLength, static_cast<uint16_t>(item));
-      std::memcpy(th + kThExpression, info.expression.data(), info.expression.size());
-      Today(th + kThCreated);
+      InitTagHeader(tag, Mutable(ref));
     }
     tags_.push_back(tag);
     Tag& added = tags_.back();
     BuildTree(added, sorted);
 
     const size_t slot = tags_.size() - 1;
-    uint8_t* e = header_.data() + kTagTable + slot * kSlotLength;
-    std::memset(e, 0, kSlotLength);
-    Put32(e + kEntHeaderPage, added.header_page);
-    std::memcpy(e + kEntName, added.info.name.data(), added.info.name.size());
-    e[kEntKeyFormat] = kKeyFormat;
-    e[kEntMarker] = kEntMarkerByte;
-    e[kEntKeyType] = static_cast<uint8_t>(info.key_type);
-    Put16(header_.data() + kHdrTagCount, static_cast<uint16_t>(tags_.size()));
-    header_[kHdrNextTag] = static_cast<uint8_t>(header_[kHdrNextTag] + 1);
+    header_.AddSlot(added.header_page, added.info.name, info.key_type);
     LinkNameTree();
-    header_dirty_ = true;
     op.Commit();
     return static_cast<int>(slot);
   }
@@ -1429,16 +1033,9 @@ class MdxFile::Impl {
     // into live blocks.
     FreeBlock(tag.header_page);
     FreeTree(tag);
-    const size_t slot = static_cast<size_t>(t);
-    uint8_t* table = header_.data() + kTagTable;
-    std::memmove(table + slot * kSlotLength, table + (slot + 1) * kSlotLength,
-                 (tags_.size() - slot - 1) * kSlotLength);
-    std::memset(table + (tags_.size() - 1) * kSlotLength, 0, kSlotLength);
+    header_.RemoveSlot(t);
     tags_.erase(tags_.begin() + t);
-    Put16(header_.data() + kHdrTagCount, static_cast<uint16_t>(tags_.size()));
-    if (header_[kHdrNextTag] > 1) --header_[kHdrNextTag];
     LinkNameTree();
-    header_dirty_ = true;
     op.Commit();
   }
 
@@ -1482,7 +1079,7 @@ class MdxFile::Impl {
       // The file is half rewritten: only a Reload knows what it holds now.
       broken_ = "rebuilding its tags failed midway";
       cache_.Clear();
-      freed_.clear();
+      freed_.Clear();
       throw;
     }
   }
@@ -1492,7 +1089,7 @@ class MdxFile::Impl {
     std::vector<uint32_t> header_pages;
     for (const Tag& tag : tags_) header_pages.push_back(tag.header_page);
     std::sort(header_pages.begin(), header_pages.end());
-    uint32_t next_page = kHeaderPages;
+    uint32_t next_page = MdxHeader::kPages;
     auto take_page = [&] {
       while (std::binary_search(header_pages.begin(), header_pages.end(), next_page)) {
         next_page += kPagesPerBlock;
@@ -1510,12 +1107,13 @@ class MdxFile::Impl {
     std::vector<uint32_t> max_recnos(tags_.size(), 0);
     std::vector<bool> has_keys(tags_.size(), false);
     for (size_t i = 0; i < tags_.size(); ++i) {
-      built[i] = WriteTree(tags_[i], *sorted[i], [&](const uint8_t* block) {
-        const uint32_t page = take_page();
-        writer.Put(page, block);
-        ++nodes[i];
-        return page;
-      });
+      built[i] =
+          WriteTree(tags_[i].layout, SpecOf(tags_[i]), *sorted[i], [&](const uint8_t* block) {
+            const uint32_t page = take_page();
+            writer.Put(page, block);
+            ++nodes[i];
+            return page;
+          });
       max_recnos[i] = sorted[i]->max_recno();
       has_keys[i] = sorted[i]->size() > 0;
       sorted[i].reset();  // its memory is not needed again
@@ -1539,8 +1137,8 @@ class MdxFile::Impl {
     writer.Drain();
 
     const uint32_t old_pages = pages();
-    Put32(header_.data() + kHdrPages, std::max(end, old_pages));
-    Put32(header_.data() + kHdrFreeHead, free_list);
+    header_.set_pages(std::max(end, old_pages));
+    header_.set_free_head(free_list);
     WriteHeader();
 
     for (size_t i = 0; i < tags_.size(); ++i) {
@@ -1550,12 +1148,9 @@ class MdxFile::Impl {
           kBlockSize) {
         throw TagFault(tag, "cannot read its header block");
       }
-      Put32(th.data() + kThRoot, built[i].root);
-      Put32(th.data() + kThPagesUsed, nodes[i] * kPagesPerBlock);
-      th[kThSerial] = static_cast<uint8_t>(th[kThSerial] + 1);
-      th[kThHasKeys] = has_keys[i] ? 1 : 0;
-      Put32(th.data() + kThFirstLeaf, built[i].first_leaf);
-      Put32(th.data() + kThLastLeaf, built[i].last_leaf);
+      SetTagTree(th.data(), built[i].root, nodes[i] * kPagesPerBlock);
+      SetTagHasKeys(th.data(), has_keys[i]);
+      SetTagLeaves(th.data(), built[i].first_leaf, built[i].last_leaf);
       file_->WriteAt(uint64_t{tag.header_page} * kPageSize, th.data(), kBlockSize);
       tag.root = built[i].root;
       tag.pages_used = nodes[i] * kPagesPerBlock;
@@ -1565,35 +1160,16 @@ class MdxFile::Impl {
     }
 
     if (end < old_pages) {
-      Put32(header_.data() + kHdrPages, end);
+      header_.set_pages(end);
       WriteHeader();
     }
     if (file_->Size() > uint64_t{end} * kPageSize) file_->Truncate(uint64_t{end} * kPageSize);
   }
 
-  // The tag table doubles as a binary search tree of the names (slot 1 its root, each
-  // later slot hung below by byte order), with 1-based left, right and parent links.
   void LinkNameTree() {
-    uint8_t* table = header_.data() + kTagTable;
-    auto name_of = [&](size_t i) { return std::string_view(tags_[i].info.name); };
-    for (size_t i = 0; i < tags_.size(); ++i) {
-      uint8_t* e = table + i * kSlotLength;
-      e[kEntLeft] = e[kEntRight] = e[kEntParent] = 0;
-    }
-    for (size_t i = 1; i < tags_.size(); ++i) {
-      size_t at = 0;
-      for (;;) {
-        uint8_t* e = table + at * kSlotLength;
-        const bool left = name_of(i) < name_of(at);
-        uint8_t& link = e[left ? kEntLeft : kEntRight];
-        if (link == 0) {
-          link = static_cast<uint8_t>(i + 1);
-          table[i * kSlotLength + kEntParent] = static_cast<uint8_t>(at + 1);
-          break;
-        }
-        at = link - 1u;
-      }
-    }
+    std::vector<std::string_view> names;
+    for (const Tag& tag : tags_) names.push_back(tag.info.name);
+    header_.LinkNameTree(names);
   }
 
   int FindTag(std::string_view name) const {
@@ -1727,195 +1303,54 @@ class MdxFile::Impl {
 
   // ---- Checking a whole tree ------------------------------------------------------------------
 
-  using EntryVisitor = MdxFile::EntryVisitor;
-  struct VerifyWalk {
-    VerifyWalk(const Tag* t, uint32_t max, std::vector<bool> blocks, const EntryVisitor* v)
-        : tag(t), max_recno(max), seen(std::move(blocks)), visit(v) {}
-
-    const Tag* tag;
-    uint32_t max_recno;
-    std::vector<bool> seen;     // blocks met so far, by block number
-    const EntryVisitor* visit;  // null: the entries are only checked
-    int leaf_depth = -1;
-    // The last entry met, for the order check, and what the walk found.
-    std::string prev_key;
-    uint32_t prev_recno = 0;
-    uint32_t largest_recno = 0;
-    size_t entries = 0;
-  };
-
-  void Walk(Tag& tag, VerifyWalk& walk) {
-    VerifyNode(walk, tag.root, 0, nullptr, nullptr);
-    tag.max_recno = walk.largest_recno;
-    tag.max_recno_known = true;
-  }
-
-  void VerifyEach(int t, uint32_t max_recno, const EntryVisitor& visit) {
+  void VerifyEach(int t, uint32_t max_recno, const MdxFile::EntryVisitor& visit) {
     Tag& tag = TagAt(t);
-    VerifyWalk walk{&tag, max_recno, std::vector<bool>(pages() / kPagesPerBlock + 1), &visit};
-    Walk(tag, walk);
+    TreeCheck(path_, &cache_, pages(), max_recno).Walk(tag, &visit);
   }
 
   std::vector<size_t> CheckAll(uint32_t max_recno) {
     CheckUsable();
-    std::vector<bool> seen(pages() / kPagesPerBlock + 1);
-    const auto claim = [&](uint32_t page, const std::string& owner) {
-      if (!IsBlockPage(page, pages())) {
-        throw Fault(owner + " names page " + std::to_string(page) + ", outside the file");
-      }
-      if (seen[page / kPagesPerBlock]) {
-        throw Fault(owner + " names page " + std::to_string(page) + ", which is already in use");
-      }
-      seen[page / kPagesPerBlock] = true;
-    };
-    for (const Tag& tag : tags_) claim(tag.header_page, "tag " + tag.info.name);
+    TreeCheck check(path_, &cache_, pages(), max_recno);
+    for (const Tag& tag : tags_) check.Claim(tag.header_page, "tag " + tag.info.name);
     std::vector<size_t> entries;
-    for (Tag& tag : tags_) {
-      VerifyWalk walk{&tag, max_recno, std::move(seen), nullptr};
-      Walk(tag, walk);
-      seen = std::move(walk.seen);
-      entries.push_back(walk.entries);
-    }
-    std::array<uint8_t, kBlockSize> block{};
-    for (uint32_t page = free_head(); page != 0;) {
-      claim(page, "the free list");
-      if (auto it = freed_.find(page); it != freed_.end()) {
-        page = it->second;
-      } else {
-        cache_.Peek(page, block.data());
-        page = Get32(block.data() + kNextFree);
-      }
-    }
+    for (Tag& tag : tags_) entries.push_back(check.Walk(tag, nullptr));
+    check.WalkFreeList(free_head(), freed_);
     return entries;
-  }
-
-  // Checks the subtree at `page`, whose keys must lie within [low, high] (either may be
-  // absent), appending its entries to walk.out.
-  void VerifyNode(VerifyWalk& walk, uint32_t page, int depth, const std::string* low,
-                  const std::string* high) {
-    const Tag& tag = *walk.tag;
-    const Layout& l = tag.layout;
-    CheckTreePage(tag, page);
-    if (depth >= kMaxDepth) {
-      throw TagFault(tag, "the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
-    }
-    if (walk.seen[page / kPagesPerBlock]) {
-      throw PageFault(tag, page, "is reached twice (a loop or a shared node)");
-    }
-    walk.seen[page / kPagesPerBlock] = true;
-    std::array<uint8_t, kBlockSize> block{};
-    cache_.Peek(page, block.data());
-    const uint8_t* d = block.data();
-    CheckCount(tag, page, d);
-    const uint32_t n = Count(d);
-    auto check_bounds = [&](std::string_view key, uint32_t i) {
-      if ((low != nullptr && CompareTagKeys(tag, key, *low) < 0) ||
-          (high != nullptr && CompareTagKeys(tag, key, *high) > 0)) {
-        throw PageFault(tag, page,
-                        "key " + std::to_string(i + 1) + " " + Printable(tag.info.key_type, key) +
-                            " lies outside the range its parent gives it");
-      }
-    };
-    if (IsLeaf(l, d)) {
-      if (walk.leaf_depth < 0) walk.leaf_depth = depth;
-      if (walk.leaf_depth != depth)
-        throw PageFault(tag, page, "is a leaf at another depth than the rest");
-      for (uint32_t i = 0; i < n; ++i) {
-        const std::string_view key = KeyAt(l, d, i);
-        const uint32_t recno = PtrAt(l, d, i);
-        if (recno == 0 || recno > walk.max_recno) {
-          throw PageFault(tag, page,
-                          "record number " + std::to_string(recno) + " outside 1.." +
-                              std::to_string(walk.max_recno));
-        }
-        check_bounds(key, i);
-        if (walk.entries > 0) {
-          const int c = CompareTagKeys(tag, walk.prev_key, key);
-          if (c > 0 || (c == 0 && walk.prev_recno >= recno)) {
-            throw PageFault(tag, page,
-                            "entry " + Printable(tag.info.key_type, key) + " for record " +
-                                std::to_string(recno) + " is out of order");
-          }
-        }
-        walk.prev_key.assign(key);
-        walk.prev_recno = recno;
-        walk.largest_recno = std::max(walk.largest_recno, recno);
-        ++walk.entries;
-        if (walk.visit != nullptr) (*walk.visit)(key, recno);
-      }
-      return;
-    }
-    std::vector<std::string> keys;
-    for (uint32_t i = 0; i < n; ++i) {
-      keys.emplace_back(KeyAt(l, d, i));
-      check_bounds(keys.back(), i);
-      if (i > 0 && CompareTagKeys(tag, keys[i - 1], keys[i]) > 0) {
-        throw PageFault(tag, page,
-                        "interior keys " + std::to_string(i) + " and " + std::to_string(i + 1) +
-                            " are out of order");
-      }
-    }
-    std::vector<uint32_t> children;
-    for (uint32_t i = 0; i <= n; ++i) children.push_back(PtrAt(l, d, i));
-    for (uint32_t i = 0; i <= n; ++i) {
-      VerifyNode(walk, children[i], depth + 1, i == 0 ? low : &keys[i - 1],
-                 i < n ? &keys[i] : high);
-    }
   }
 
   // ---- Stamp, flushing, reloading ------------------------------------------------------------
 
   MdxStamp ReadStamp() {
     CheckUsable();
-    uint8_t s[kStampLength];
-    if (file_->ReadAt(kStampOffset, s, kStampLength) != kStampLength) {
+    uint8_t s[MdxHeader::kStampLength];
+    if (file_->ReadAt(MdxHeader::kStampOffset, s, sizeof s) != sizeof s) {
       throw Fault("cannot read the header");
     }
-    MdxStamp stamp;
-    if (std::memcmp(s, kStampMagic, sizeof kStampMagic) != 0) return stamp;
-    stamp.present = true;
-    stamp.dirty = (s[4] & kStampDirty) != 0;
-    stamp.records = Get32(s + 8);
-    stamp.deleted = Get32(s + 12);
-    stamp.generation = Get32(s + 16);
-    stamp.table_time =
-        static_cast<int64_t>(Get32(s + 20) | static_cast<uint64_t>(Get32(s + 24)) << 32);
-    return stamp;
+    return MdxHeader::DecodeStamp(s);
   }
 
   void WriteStamp(const MdxStamp& stamp) {
     CheckWritable();
-    uint8_t s[kStampLength] = {};
-    std::memcpy(s, kStampMagic, sizeof kStampMagic);
-    s[4] = stamp.dirty ? kStampDirty : 0;
-    Put32(s + 8, stamp.records);
-    Put32(s + 12, stamp.deleted);
-    Put32(s + 16, stamp.generation);
-    Put32(s + 20, static_cast<uint32_t>(stamp.table_time));
-    Put32(s + 24, static_cast<uint32_t>(static_cast<uint64_t>(stamp.table_time) >> 32));
-    file_->WriteAt(kStampOffset, s, kStampLength);
-    std::memcpy(header_.data() + kStampOffset, s, kStampLength);
+    uint8_t s[MdxHeader::kStampLength];
+    MdxHeader::EncodeStamp(stamp, s);
+    file_->WriteAt(MdxHeader::kStampOffset, s, sizeof s);
+    header_.PutStamp(s);
   }
 
   // Brings a changed tag's header block up to date: root, size, the serial number other
   // programs watch for changes, and the outermost leaves.
   void SyncTagHeader(Tag& tag) {
     BlockCache::Ref ref = cache_.Get(tag.header_page);
-    uint8_t* th = Mutable(ref);
-    Put32(th + kThRoot, tag.root);
-    Put32(th + kThPagesUsed, tag.pages_used);
-    th[kThSerial] = static_cast<uint8_t>(th[kThSerial] + 1);
+    SetTagTree(Mutable(ref), tag.root, tag.pages_used);
     try {
       Path path;
       DescendEdge(tag, &path, tag.root, true);
       const uint32_t first = path.back().page;
       BlockCache::Ref leaf = LoadNode(tag, first);
-      th = Mutable(ref);
-      th[kThHasKeys] = Count(leaf.data()) > 0 ? 1 : 0;
+      SetTagHasKeys(Mutable(ref), Count(leaf.data()) > 0);
       path.clear();
       DescendEdge(tag, &path, tag.root, false);
-      Put32(th + kThFirstLeaf, first);
-      Put32(th + kThLastLeaf, path.back().page);
+      SetTagLeaves(Mutable(ref), first, path.back().page);
     } catch (const DatabaseError&) {
       // A damaged foreign tree keeps its old leaf fields; Verify reports the damage.
     }
@@ -1940,7 +1375,7 @@ class MdxFile::Impl {
     if (!writable_) return;
     bool tags_changed = false;
     for (const Tag& tag : tags_) tags_changed = tags_changed || tag.changed;
-    if (!tags_changed && !cache_.HasDirty() && !header_dirty_ && freed_.empty()) return;
+    if (!tags_changed && !cache_.HasDirty() && !header_.dirty() && freed_.empty()) return;
     if (tags_changed) {
       OpScope op(this);
       for (Tag& tag : tags_) {
@@ -1949,17 +1384,12 @@ class MdxFile::Impl {
       for (Tag& tag : tags_) tag.changed = false;
       op.Commit();
     }
-    uint8_t today[3];
-    Today(today);
-    if (std::memcmp(header_.data() + kHdrUpdated, today, 3) != 0) {
-      std::memcpy(header_.data() + kHdrUpdated, today, 3);
-      header_dirty_ = true;
-    }
-    WriteFreed(disk_pages_);
+    header_.Touch();
+    freed_.Write(file_.get(), disk_pages_);
     cache_.Flush(/*held=*/false);
-    if (header_dirty_) WriteHeader();
+    if (header_.dirty()) WriteHeader();
     cache_.Flush(/*held=*/true);
-    WriteFreed(0);
+    freed_.Write(file_.get(), 0);
     cache_.Trim();
   }
 
@@ -1967,37 +1397,13 @@ class MdxFile::Impl {
   // every stamp write lands there too, and when another open has written one since, the
   // table sees the generation move and has this open Reload before it changes anything.
   void WriteHeader() {
-    file_->WriteAt(0, header_.data(), kHeaderSize);
+    file_->WriteAt(0, header_.data(), MdxHeader::kSize);
     OnHeaderWritten();
-  }
-
-  // Writes the freed blocks at or beyond `from_page` as free blocks, each with its link.
-  void WriteFreed(uint32_t from_page) {
-    std::vector<uint32_t> todo;
-    for (const auto& [page, next] : freed_) {
-      if (page >= from_page) todo.push_back(page);
-    }
-    if (todo.empty()) return;
-    std::sort(todo.begin(), todo.end());
-    RunWriter writer(file_.get());
-    Image block{};
-    size_t written = 0;
-    for (size_t i = 0; i < todo.size(); ++i) {
-      if (writer.queued() > 0 &&
-          (todo[i] != todo[i - 1] + kPagesPerBlock || writer.queued() == kRunBlocks)) {
-        writer.Drain();
-        for (; written < i; ++written) freed_.erase(todo[written]);
-      }
-      Put32(block.data() + kNextFree, freed_.at(todo[i]));
-      writer.Put(todo[i], block.data());
-    }
-    writer.Drain();
-    for (const uint32_t page : todo) freed_.erase(page);
   }
 
   void Reload() {
     cache_.Clear();
-    freed_.clear();
+    freed_.Clear();
     broken_.clear();
     try {
       Load();
@@ -2013,42 +1419,27 @@ class MdxFile::Impl {
   bool writable_;
 
   // The first four pages as last read or changed. Fields are read from and written to this
-  // copy; header_dirty_ says it differs from the file. Our stamp is written apart as well.
-  std::array<uint8_t, kHeaderSize> header_{};
-  bool header_dirty_ = false;
+  // copy until it goes out whole; our stamp is written apart as well.
+  MdxHeader header_;
   // The page count of the header on disk.
   uint32_t disk_pages_ = 0;
   // The tags in tag-table order, with what the tree code needs of their header blocks.
   std::vector<Tag> tags_;
   BlockCache cache_;
-  // Blocks freed since the last Flush, not yet written, with their free-list links.
-  std::unordered_map<uint32_t, uint32_t> freed_;
+  // Blocks freed since the last Flush, not yet written.
+  FreedBlocks freed_;
   // Set when a Reload or a rebuild failed: every use but Reload reports it.
   std::string broken_;
 
-  // Undo record of the operation in progress: images of blocks it changed that existed
-  // before it began (pages below op_start_pages_), oldest first; changes to freed_; and
-  // what it may change of the header and the tags.
-  struct Saved {
-    uint32_t page;
-    std::unique_ptr<Image> image;  // none: the block was handed out from freed_
-  };
-  struct FreedChange {
-    uint32_t page;
-    bool was_freed;
-    uint32_t next;
-  };
-  bool op_active_ = false;
-  uint64_t op_serial_ = 0;
-  uint32_t op_start_pages_ = 0;
-  std::vector<Saved> journal_;
-  std::vector<std::unique_ptr<Image>> spare_images_;
-  std::vector<FreedChange> freed_log_;
+  // Undo record of the operation in progress: images of the blocks it changed; beside them
+  // its changes to freed_ (recorded there), and what it may change of the header and the
+  // tags.
+  UndoJournal journal_{&cache_};
   uint32_t saved_free_head_ = 0;
   bool saved_header_dirty_ = false;
   std::vector<TagState> saved_states_;
   bool structure_saved_ = false;
-  std::array<uint8_t, kHeaderSize> saved_header_{};
+  MdxHeader saved_header_;
   std::vector<Tag> saved_tags_;
 };
 

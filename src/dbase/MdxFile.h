@@ -4,73 +4,11 @@
 // All numbers are little-endian. Pointers count 512-byte pages from the start of the file;
 // a block is two pages. The first four pages hold the file header and the tag table.
 //
-// File header
-//   0      1   version (2)
-//   1      3   creation date: year - 1900, month, day
-//   4     16   table name without extension, upper case, NUL-padded
-//   20     2   pages per block (2)
-//   22     2   block size in bytes (1024)
-//   24     1   production index flag (1)
-//   25     1   tag-table slots (48)
-//   26     1   tag-table slot length (32)
-//   28     2   tags in use (at most 47: a 48th slot would run into page 4)
-//   30     1   next tag number
-//   31     1   0x1B
-//   32     4   pages in the file; new blocks are appended here
-//   36     4   first page of the free-block list, 0 when empty
-//   40     4   blocks available (kept as found)
-//   44     3   date of last update: year - 1900, month, day
-//   48    28   our stamp (dBase leaves these bytes unused):
-//                48  4  "QCMX", which tells that a stamp is present
-//                52  1  flags: 0x01 = a change to table and index is half done
-//                53  3  zero
-//                56  4  record count of the table the index covers
-//                60  4  how many of those records are marked deleted
-//                64  4  generation, bumped by every change
-//                68  8  the .DBF's modification time (ns) when the index last matched it,
-//                       so that a change made by another program is noticed
-//   544  32n   tag table, one slot per tag in use
+// File header and tag table: see MdxHeader.h.
 //
-// Tag-table slot
-//   0      4   page of the tag's header block
-//   4     11   tag name, upper case, NUL-padded
-//   15     1   key format (0x10)
-//   16     1   left child  }  the slots also form a binary search tree of the names in
-//   17     1   right child }  byte order, rooted at slot 1; links are 1-based slot numbers,
-//   18     1   parent      }  0 for none
-//   19     1   0x02
-//   20     1   key type: 'C', 'N' or 'D'
+// Tag header blocks: see TagHeader.h.
 //
-// Tag header block
-//   0      4   root node page
-//   4      4   pages taken by the tree's nodes
-//   8      1   key format flags: 0x10, + 0x08 descending, + 0x40 unique
-//   9      1   key type
-//   11     1   0x1B
-//   12     2   key length
-//   14     2   keys per node = (1024 - 12) / key item length
-//   16     2   secondary key type: 1 for dates, else 0
-//   18     2   key item length = key length + 4, rounded up to a multiple of 4
-//   20     1   serial number, bumped whenever the tag changes
-//   23     1   unique flag
-//   24   221   key expression, NUL-terminated
-//   245    1   1 when the tag has a FOR condition
-//   246    1   1 when the tag holds any key
-//   248    4   page of the leftmost leaf
-//   252    4   page of the rightmost leaf
-//   257    3   creation date
-//   762  262   FOR condition, NUL-terminated
-//
-// Node (one block)
-//   0      4   number of keys n
-//   4      4   in a free block: page of the next free block (0 ends the list); else 0
-//   8    n*L   n items of L = key item length bytes: a 4-byte pointer, then the key,
-//              zero-padded to L
-//   8+n*L  4   interior node: the pointer to the last child; leaf: 0
-//   A leaf's pointers are 1-based record numbers, its items in (key, record number)
-//   order. An interior node's pointers are child node pages; each key is the highest key
-//   found under the child to its left, and the last child has no key. The non-zero
-//   pointer after the last key is what marks a node as interior.
+// Nodes: see MdxNode.h.
 #pragma once
 
 #include <cstdint>
