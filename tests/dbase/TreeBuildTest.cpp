@@ -25,9 +25,9 @@ class TreeBuildTest : public ::testing::Test {
       std::snprintf(key, sizeof key, "k%03u", i);
       keys.Add(key, i + 1);
     }
-    const SortSpec spec{"coins.mdx", "NAME", KeyType::kChar, false, 4};
-    SortedKeys sorted(Env::Default(), spec, std::move(keys));
-    return WriteTree(layout_, spec, sorted, [&](const uint8_t* block) {
+    const SortSpec sort_spec{"coins.mdx", "NAME", KeyType::kChar, false, 4};
+    SortedKeys sorted(Env::Default(), sort_spec, std::move(keys));
+    return WriteTree(layout_, sort_spec, sorted, [&](const uint8_t* block) {
       const uint32_t page = next_page_;
       next_page_ += mdx::kPagesPerBlock;
       std::copy(block, block + mdx::kBlockSize, nodes_[page].begin());
