@@ -79,6 +79,7 @@
 #include "dbase/Table.h"
 #include "find/TMySearch.h"
 #include "find/TSearchOptions.h"
+#include "quiet_dialogs.h"
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
 #include "store/Dialogs.h"
@@ -92,8 +93,8 @@ using namespace bench;  // the helpers the benchmarks share
 // The sort order the collection is viewed in: Country, then Year.
 constexpr store::SortLevels kSortLevels = {1, 3, 0, 0};
 
-constexpr double kStartTarget = 1.0;       // seconds
-constexpr double kLastRowTarget = 0.2;     // seconds
+constexpr double kStartTarget = 1.0;    // seconds
+constexpr double kLastRowTarget = 0.2;  // seconds
 constexpr double kBytesPerRecordTarget = 16;
 // The small collection whose memory growth counts as the part that does not grow with the
 // records.
@@ -134,50 +135,6 @@ uint64_t PeakResidentBytes() {
   }
   return 0;
 }
-
-// A Dialogs that never waits for anyone: nothing should be asked or shown while the window
-// starts, so whatever is, is kept to fail the run with.
-class QuietDialogs : public store::Dialogs {
- public:
-  void ShowMessage(const QString& caption, const QString& text, store::MessageIcon) override {
-    shown.push_back(caption + QStringLiteral(": ") + text);
-  }
-  bool Ask(const QString& caption, const QString& text) override {
-    shown.push_back(caption + QStringLiteral(" (asked): ") + text);
-    return false;
-  }
-  std::optional<QString> OpenFileName(const QString& title, const QString&, const QString&,
-                                      const QString&) override {
-    shown.push_back(title + QStringLiteral(" (file dialog)"));
-    return std::nullopt;
-  }
-  std::optional<QString> SaveFileName(const QString& title, const QString&, const QString&,
-                                      const QString&, bool) override {
-    shown.push_back(title + QStringLiteral(" (file dialog)"));
-    return std::nullopt;
-  }
-  store::Answer AskYesNoCancel(const QString& caption, const QString& text) override {
-    shown.push_back(caption + QStringLiteral(" (asked): ") + text);
-    return store::Answer::kCancel;
-  }
-  std::optional<store::PrintChoice> ChoosePrinter() override {
-    shown.push_back(QStringLiteral("print dialog"));
-    return std::nullopt;
-  }
-  std::optional<int> ChooseColor(int) override {
-    shown.push_back(QStringLiteral("colour dialog"));
-    return std::nullopt;
-  }
-  std::optional<store::GridFont> ChooseFont(const store::GridFont&) override {
-    shown.push_back(QStringLiteral("font dialog"));
-    return std::nullopt;
-  }
-  void Beep() override {}
-  void BeginWait() override {}
-  void EndWait() override {}
-
-  std::vector<QString> shown;
-};
 
 void Usage(FILE* to) {
   PrintUsage(to, "grid_bench", "[--data DIR] [--keep]",
@@ -274,7 +231,8 @@ class WatchingApplication : public app::Application {
   }
 
   bool notify(QObject* receiver, QEvent* event) override {
-    const bool paint = watched_ != nullptr && receiver == watched_ && event->type() == QEvent::Paint;
+    const bool paint =
+        watched_ != nullptr && receiver == watched_ && event->type() == QEvent::Paint;
     const bool result = app::Application::notify(receiver, event);
     if (paint && !painted_ && done_()) {
       painted_ = Clock::now();
@@ -439,7 +397,8 @@ int Worker(const std::string& dir, uint64_t expected, int64_t spawned_ns, bool s
   const auto started = Clock::now();
   window.show();
   const auto first = application.WaitForPaint(grid->viewport(), [&] {
-    return static_cast<uint64_t>(model->rows()) == expected && (expected == 0 || RowShown(*grid, 0));
+    return static_cast<uint64_t>(model->rows()) == expected &&
+           (expected == 0 || RowShown(*grid, 0));
   });
   const uint64_t rss_after = ResidentBytes();
   const uint64_t rss_peak = PeakResidentBytes();
@@ -474,7 +433,8 @@ int Worker(const std::string& dir, uint64_t expected, int64_t spawned_ns, bool s
     const auto end_start = Clock::now();
     QApplication::sendEvent(grid, &press);
     QApplication::sendEvent(grid, &release);
-    const auto end_painted = application.WaitForPaint(grid->viewport(), [&] { return RowShown(*grid, last); });
+    const auto end_painted =
+        application.WaitForPaint(grid->viewport(), [&] { return RowShown(*grid, last); });
     if (!end_painted) return Fail("Ctrl+End did not paint the last row");
     if (window.MyTable()->recno() != model->RecnoAt(last)) {
       return Fail("after Ctrl+End the table's cursor is not on the last row's record");
@@ -515,7 +475,7 @@ struct WorkerRun {
 
 // `mode`: "scroll" or "search" (see Worker).
 WorkerRun RunWorker(const std::string& self, const std::string& scratch, const std::string& dir,
-                   uint64_t count, const std::string& mode) {
+                    uint64_t count, const std::string& mode) {
   const std::string out_path = scratch + "/worker.out";
   const std::string err_path = scratch + "/worker.err";
   WorkerRun run;
@@ -551,7 +511,8 @@ WorkerRun RunWorker(const std::string& self, const std::string& scratch, const s
 
 // The best of every run of one size.
 struct Best {
-  std::optional<double> spawn_to_paint, app_to_paint, window, start, show_to_paint, ctrl_end, bottom;
+  std::optional<double> spawn_to_paint, app_to_paint, window, start, show_to_paint, ctrl_end,
+      bottom;
   std::optional<double> model_bytes, rss_growth, rss_peak;
   std::string failure;
 
@@ -775,7 +736,8 @@ int main(int argc, char** argv) {
     data = all[++*i];
     return true;
   };
-  if (const auto stop = bench::ParseOptions("grid_bench", args, &options, Usage, data_option)) return *stop;
+  if (const auto stop = bench::ParseOptions("grid_bench", args, &options, Usage, data_option))
+    return *stop;
   const auto& [sizes, reps, keep] = options;
 
   std::error_code ec;
@@ -815,9 +777,9 @@ int main(int argc, char** argv) {
       } else {
         Progress(WithCommas(n) + " records: making the collection");
         const double made = MakeCollection(dir, n);
-        notes.push_back(WithCommas(n) + " records made and sorted in " + Format("%.1f", made) + " s (" +
-                        Format("%.1f", static_cast<double>(fs::file_size(DbfIn(dir))) / 1e6) +
-                        " MB .DBF)");
+        notes.push_back(
+            WithCommas(n) + " records made and sorted in " + Format("%.1f", made) + " s (" +
+            Format("%.1f", static_cast<double>(fs::file_size(DbfIn(dir))) / 1e6) + " MB .DBF)");
       }
       WarmPageCache(dir);
       Progress(WithCommas(n) + " records: " + std::to_string(reps) + " runs");
@@ -830,16 +792,20 @@ int main(int argc, char** argv) {
       }
       const double records = static_cast<double>(n);
       lines.push_back({size, "", "", "", ""});
-      lines.push_back(Judged("  start-up to first painted page", best.spawn_to_paint, kStartTarget, " s", "%.3f"));
+      lines.push_back(Judged("  start-up to first painted page", best.spawn_to_paint, kStartTarget,
+                             " s", "%.3f"));
       lines.push_back(Shown("    from QApplication construction", best.app_to_paint, " s", "%.3f"));
       lines.push_back(Shown("    window made", best.window, " s", "%.3f"));
       lines.push_back(Shown("    Start() (opens the table)", best.start, " s", "%.3f"));
       lines.push_back(Shown("    show() to first paint", best.show_to_paint, " s", "%.3f"));
-      lines.push_back(Judged("  Ctrl+End to last page painted", best.ctrl_end, kLastRowTarget, " s", "%.4f"));
-      lines.push_back(Judged("  scrollToBottom() to last page painted", best.bottom, kLastRowTarget, " s", "%.4f"));
-      lines.push_back(Judged("  model containers per record",
-                             best.model_bytes ? std::optional(*best.model_bytes / records) : std::nullopt,
-                             kBytesPerRecordTarget, " B", "%.2f"));
+      lines.push_back(
+          Judged("  Ctrl+End to last page painted", best.ctrl_end, kLastRowTarget, " s", "%.4f"));
+      lines.push_back(Judged("  scrollToBottom() to last page painted", best.bottom, kLastRowTarget,
+                             " s", "%.4f"));
+      lines.push_back(
+          Judged("  model containers per record",
+                 best.model_bytes ? std::optional(*best.model_bytes / records) : std::nullopt,
+                 kBytesPerRecordTarget, " B", "%.2f"));
       const auto per_record = [&](std::optional<double> bytes) {
         return bytes ? std::optional(*bytes / records) : std::nullopt;
       };
@@ -849,11 +815,12 @@ int main(int argc, char** argv) {
       if (best.rss_growth && base.rss_growth && n > kBaseRecords) {
         marginal = (*best.rss_growth - *base.rss_growth) / static_cast<double>(n - kBaseRecords);
       }
-      lines.push_back(Judged("  RSS growth per record beyond " + WithCommas(kBaseRecords) + " records",
-                             marginal, kBytesPerRecordTarget, " B", "%.2f"));
+      lines.push_back(
+          Judged("  RSS growth per record beyond " + WithCommas(kBaseRecords) + " records",
+                 marginal, kBytesPerRecordTarget, " B", "%.2f"));
       lines.push_back(Shown("  peak RSS up to the first paint",
-                            best.rss_peak ? std::optional(*best.rss_peak / 1e6) : std::nullopt, " MB",
-                            "%.1f"));
+                            best.rss_peak ? std::optional(*best.rss_peak / 1e6) : std::nullopt,
+                            " MB", "%.1f"));
 
       Progress(WithCommas(n) + " records: the search, " + std::to_string(reps) + " runs");
       if (!AddSearchRows(size, MeasureSearch(self, runner, scratch, dir, n, reps), &search_rows)) {
@@ -862,18 +829,21 @@ int main(int argc, char** argv) {
       if (!keep && data.empty()) fs::remove_all(dir, ec);
     }
     if (base.rss_growth && base.spawn_to_paint) {
-      notes.push_back(WithCommas(kBaseRecords) + " records: start-up " + Format("%.3f", *base.spawn_to_paint) +
-                      " s, RSS growth " + Format("%.1f", *base.rss_growth / 1e6) + " MB");
+      notes.push_back(WithCommas(kBaseRecords) + " records: start-up " +
+                      Format("%.3f", *base.spawn_to_paint) + " s, RSS growth " +
+                      Format("%.1f", *base.rss_growth / 1e6) + " MB");
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "grid_bench: %s\n", e.what());
     status = 1;
   }
 
-  std::printf("\nQuillbury Coins 97 main window on a large collection (sort order Country, Year)\n");
+  std::printf(
+      "\nQuillbury Coins 97 main window on a large collection (sort order Country, Year)\n");
   std::printf("%s, %ld cores; load average %s before, %s after\n", CpuModel().c_str(),
               sysconf(_SC_NPROCESSORS_ONLN), load_before.c_str(), LoadAverage().c_str());
-  std::printf("each figure: best of %d runs, each a fresh process, files in the page cache\n\n", reps);
+  std::printf("each figure: best of %d runs, each a fresh process, files in the page cache\n\n",
+              reps);
   PrintTable(lines);
   std::printf(
       "\nthe search: level 1 Country contains \"%s\" and Purchase Price > %d < %d, level 2 Topic\n"
