@@ -116,6 +116,14 @@ void PrintTable(const std::vector<std::string>& head,
   for (const auto& row : rows) print(row);
 }
 
+uint64_t PeakResidentBytes() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+  }
+  return 0;
+}
+
 void Progress(const std::string& text) {
   std::fprintf(stderr, "  %s\n", text.c_str());
   std::fflush(stderr);

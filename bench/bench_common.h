@@ -43,6 +43,9 @@ void PrintRule(const std::vector<size_t>& widths);
 void PrintTable(const std::vector<std::string>& head,
                 const std::vector<std::vector<std::string>>& rows, const std::vector<size_t>& left);
 
+// Highest resident size this process reached (VmHWM), in bytes.
+uint64_t PeakResidentBytes();
+
 // One line of progress on standard error.
 void Progress(const std::string& text);
 

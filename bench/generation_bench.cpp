@@ -18,9 +18,9 @@
 // The exit status is 1 when a run fails, not when a figure misses its target.
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QScrollArea>
+#include <QTemporaryFile>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -105,10 +105,10 @@ bool MakeCollection(const QString& path, uint64_t count, store::Dialogs& dialogs
 // One run of `definition` over `table` in `mode`; the seconds and the pages, or -1 seconds.
 std::pair<double, int> Generate(const reports::ReportDefinition& definition,
                                 reports::OutputMode mode, const QString& text_file,
-                                dbase::Table& table, QBuffer* stream, store::Dialogs& dialogs) {
-  stream->close();
-  stream->setData(QByteArray());
-  stream->open(QIODevice::ReadWrite);
+                                dbase::Table& table, QTemporaryFile* stream,
+                                store::Dialogs& dialogs) {
+  stream->resize(0);
+  stream->seek(0);
   LetterRecorder recorder(dialogs);
   recorder.Stream = stream;
   reports::ReportRunSetup setup;
@@ -151,7 +151,7 @@ std::pair<double, int> GeneratePdf(const reports::ReportDefinition& definition, 
 }
 
 // Milliseconds from Start to the first page shown.
-double OpenPreview(QBuffer* stream, store::Dialogs& dialogs) {
+double OpenPreview(QTemporaryFile* stream, store::Dialogs& dialogs) {
   stream->seek(0);
   QScrollArea area;
   area.resize(800, 600);
@@ -219,7 +219,9 @@ int main(int argc, char** argv) {
   double best_text = 1e300, best_record = 1e300, best_open = 1e300, best_list = 1e300;
   double best_pdf = 1e300;
   int pages = 0, list_pages = 0;
-  QBuffer stream;
+  // A scratch file, as the report window records into.
+  QTemporaryFile stream;
+  if (!stream.open()) return 1;
   for (int rep = 0; rep < reps; ++rep) {
     bench::Progress("simple list to a text file, run " + std::to_string(rep + 1));
     const double list_seconds = Generate(simple, reports::OutputMode::kTextFile,
@@ -260,7 +262,9 @@ int main(int argc, char** argv) {
        {"simple list, PDF file", bench::Format("%.0f pages/s", list_pages / best_pdf), ">= 30"},
        {"text file", bench::Format("%.0f pages/s", pages / best_text), ">= 200"},
        {"record", bench::Format("%.0f pages/s", pages / best_record), ">= 100"},
-       {"preview", bench::Format("%.0f ms to page 1", best_open), "<= 1000"}},
+       {"preview", bench::Format("%.0f ms to page 1", best_open), "<= 1000"},
+       {"peak memory", bench::Format("%.1f MB", bench::PeakResidentBytes() / 1e6),
+        "flat as the report grows"}},
       {0});
   if (!keep) QDir(dir).removeRecursively();
   return 0;

@@ -127,15 +127,6 @@ uint64_t ResidentBytes() {
   return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Highest resident size this process reached.
-uint64_t PeakResidentBytes() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
-  }
-  return 0;
-}
-
 void Usage(FILE* to) {
   PrintUsage(to, "grid_bench", "[--data DIR] [--keep]",
              "  --sizes      collection sizes, e.g. 100k,1m\n"

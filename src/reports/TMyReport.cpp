@@ -1,6 +1,5 @@
 #include "reports/TMyReport.h"
 
-#include <QBuffer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -8,6 +7,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryFile>
 
 #include "reports/TMyPreview.h"
 #include "reports/TPagePrinter.h"
@@ -199,6 +199,15 @@ void TMyReport::RunReport(OutputMode mode) {
   if (!LoadSelected()) return;
   const ReportDefinition& definition = report_file_.working();
 
+  // The recording goes to a scratch file, not to memory: a long report's pages, small as each
+  // is, would otherwise all stay in memory while the preview is open.
+  QTemporaryFile stream;
+  if (mode != OutputMode::kPrint && !stream.open()) {
+    dialogs_.ShowMessage(u"Error"_s, u"Error initializing output stream: "_s + stream.errorString(),
+                         store::MessageIcon::kError);
+    return;
+  }
+
   const bool restore_search = entire && workspace_.search_on();
   if (restore_search) workspace_.DoEndSearch();
 
@@ -206,12 +215,10 @@ void TMyReport::RunReport(OutputMode mode) {
   const int printer = settings.default_printer ? -1 : settings.printer_index;
   const TOrientation orientation =
       definition.LandOrient ? TOrientation::poLandScape : TOrientation::poPortrait;
-  QBuffer stream;
   std::unique_ptr<TBaseReport> output;
   if (mode == OutputMode::kPrint) {
     output = std::make_unique<TPagePrinter>(dialogs_);
   } else {
-    stream.open(QIODevice::ReadWrite);
     auto recorder = std::make_unique<TPageRecorder>(dialogs_);
     recorder->StreamMode = TStreamMode::smUser;
     recorder->Stream = &stream;
