@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -10,6 +11,7 @@
 #include "reports/ReportGenerator.h"
 #include "reports/TPagePrinter.h"
 #include "reports/TPageRecorder.h"
+#include "reports/TStreamPrinter.h"
 #include "store/CollectionTable.h"
 #include "support/PdfText.h"
 #include "support/QtFiles.h"
@@ -91,6 +93,63 @@ TEST(PrinterQueueTest, AReportPrintedToACupsQueueHoldsTheLinesOfItsTextFile) {
   const std::vector<QStringList> pages = testing_support::PdfPages(job);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(Ink(pages[0]), Ink(text.split(u"\r\n"_s))) << pages[0].join(u'\n').toStdString();
+  EXPECT_TRUE(dialogs.Texts().empty());
+}
+
+// A recording of three pages or more played to the queue: all of it gives as many pages there,
+// a range 2-3 gives two; the printer list offers the queue and, last, "PDF file".
+TEST(PrinterQueueTest, ARecordedReportPrintsWholeOrAsARangeToTheQueue) {
+  if (!scheduler_trouble.empty()) GTEST_SKIP() << scheduler_trouble;
+  testing_support::TempDir dir;
+  const QString master = testing_support::InTemp(dir, "MASTER.DBF");
+  ScriptedDialogs dialogs;
+  ASSERT_TRUE(store::MakeNewDB(dialogs, master));
+  const auto table = dbase::Table::Open(master.toStdString(), dbase::OpenAccess::kShared);
+  for (int i = 0; i < 150; ++i) {
+    table->Insert();
+    table->SetText("Country", "Country " + std::to_string(i));
+    table->Post();
+  }
+  reports::ReportRunSetup setup;
+  for (int n = 1; n <= store::kFieldCount; ++n) setup.field_titles[n] = store::DefaultTitle(n);
+  setup.mode = reports::OutputMode::kPreview;
+  setup.today = u"12/13/2026"_s;
+  QBuffer stream;
+  stream.open(QIODevice::ReadWrite);
+  int recorded = 0;
+  {
+    reports::TPageRecorder recorder(dialogs);
+    recorder.StreamMode = reports::TStreamMode::smUser;
+    recorder.Stream = &stream;
+    const reports::ReportDefinition simple = reports::BuiltInReportDefinitions()[0];
+    reports::ReportGenerator generator(simple, *table, setup);
+    generator.Attach(recorder);
+    ASSERT_TRUE(recorder.Run());
+    recorded = recorder.PageNumber();
+  }
+  ASSERT_GE(recorded, 3);
+
+  const QStringList printers = reports::TBaseReport::Printers();
+  const int queue = static_cast<int>(printers.indexOf(QString::fromLatin1(scheduler->kQueue)));
+  ASSERT_GE(queue, 0) << printers.join(u", "_s).toStdString();
+  EXPECT_EQ(printers.back(), u"PDF file"_s);
+
+  struct Case {
+    int first, last;  // 0, 0: every page
+    int pages;
+  };
+  for (const Case& c : {Case{0, 0, recorded}, Case{2, 3, 2}}) {
+    SCOPED_TRACE(c.first);
+    QFile::remove(QString::fromStdString(scheduler->output()));
+    reports::TStreamPrinter printer(dialogs);
+    ASSERT_TRUE(printer.SelectPrinter(queue));
+    stream.seek(0);
+    printer.Stream = &stream;
+    ASSERT_TRUE(c.first == 0 ? printer.Print() : printer.PrintRange(c.first, c.last));
+    ASSERT_TRUE(scheduler->WaitForJob(30000)) << "no job reached the queue";
+    EXPECT_EQ(testing_support::PdfPages(QString::fromStdString(scheduler->output())).size(),
+              static_cast<size_t>(c.pages));
+  }
   EXPECT_TRUE(dialogs.Texts().empty());
 }
 
