@@ -28,6 +28,8 @@
 #include "bench_common.h"
 #include "coin_data.h"
 #include "dbase/Table.h"
+#include "letter_recorder.h"
+#include "quiet_dialogs.h"
 #include "reports/ReportGenerator.h"
 #include "reports/TPagePrinter.h"
 #include "reports/TPageRecorder.h"
@@ -38,44 +40,6 @@
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-// Says every message on standard error; nothing is asked.
-class StderrDialogs : public store::Dialogs {
- public:
-  void ShowMessage(const QString& caption, const QString& text, store::MessageIcon) override {
-    std::fprintf(stderr, "generation_bench: %s: %s\n", caption.toUtf8().constData(),
-                 text.toUtf8().constData());
-  }
-  bool Ask(const QString&, const QString&) override { return false; }
-  store::Answer AskYesNoCancel(const QString&, const QString&) override {
-    return store::Answer::kCancel;
-  }
-  std::optional<QString> OpenFileName(const QString&, const QString&, const QString&,
-                                      const QString&) override {
-    return std::nullopt;
-  }
-  std::optional<QString> SaveFileName(const QString&, const QString&, const QString&,
-                                      const QString&, bool) override {
-    return std::nullopt;
-  }
-  std::optional<store::PrintChoice> ChoosePrinter() override { return std::nullopt; }
-  std::optional<int> ChooseColor(int) override { return std::nullopt; }
-  std::optional<store::GridFont> ChooseFont(const store::GridFont&) override {
-    return std::nullopt;
-  }
-  void Beep() override {}
-  void BeginWait() override {}
-  void EndWait() override {}
-};
-
-// Letter paper, whatever printers the machine has.
-class LetterRecorder : public reports::TPageRecorder {
- public:
-  using TPageRecorder::TPageRecorder;
-
- protected:
-  QSizeF JobPageInches() const override { return {8.5, 11}; }
-};
 
 // A collection table of `count` generated coins (the date left blank).
 bool MakeCollection(const QString& path, uint64_t count, store::Dialogs& dialogs) {
@@ -109,7 +73,7 @@ std::pair<double, int> Generate(const reports::ReportDefinition& definition,
                                 store::Dialogs& dialogs) {
   stream->resize(0);
   stream->seek(0);
-  LetterRecorder recorder(dialogs);
+  bench::LetterRecorder recorder(dialogs);
   recorder.Stream = stream;
   reports::ReportRunSetup setup;
   setup.mode = mode;
@@ -207,7 +171,7 @@ int main(int argc, char** argv) {
   const auto folder = bench::MakeTempFolder("generation_bench", "quill-generation");
   if (!folder) return 1;
   const QString dir = QString::fromStdString(*folder);
-  StderrDialogs dialogs;
+  bench::StderrDialogs dialogs("generation_bench");
   bench::Progress("making " + bench::WithCommas(coins) + " coins");
   if (!MakeCollection(dir + u"/MASTER.DBF"_s, coins, dialogs)) return 1;
   const auto table =

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,44 @@ class QuietDialogs : public store::Dialogs {
   void EndWait() override {}
 
   std::vector<QString> shown;
+};
+
+// A Dialogs that says every message on standard error, under the program's name, and counts
+// them; nothing is asked.
+class StderrDialogs : public store::Dialogs {
+ public:
+  explicit StderrDialogs(const char* program) : program_(program) {}
+
+  int messages = 0;
+
+  void ShowMessage(const QString& caption, const QString& text, store::MessageIcon) override {
+    ++messages;
+    std::fprintf(stderr, "%s: %s: %s\n", program_, caption.toUtf8().constData(),
+                 text.toUtf8().constData());
+  }
+  bool Ask(const QString&, const QString&) override { return false; }
+  store::Answer AskYesNoCancel(const QString&, const QString&) override {
+    return store::Answer::kCancel;
+  }
+  std::optional<QString> OpenFileName(const QString&, const QString&, const QString&,
+                                      const QString&) override {
+    return std::nullopt;
+  }
+  std::optional<QString> SaveFileName(const QString&, const QString&, const QString&,
+                                      const QString&, bool) override {
+    return std::nullopt;
+  }
+  std::optional<store::PrintChoice> ChoosePrinter() override { return std::nullopt; }
+  std::optional<int> ChooseColor(int) override { return std::nullopt; }
+  std::optional<store::GridFont> ChooseFont(const store::GridFont&) override {
+    return std::nullopt;
+  }
+  void Beep() override {}
+  void BeginWait() override {}
+  void EndWait() override {}
+
+ private:
+  const char* program_;
 };
 
 }  // namespace bench

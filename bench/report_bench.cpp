@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "letter_recorder.h"
+#include "quiet_dialogs.h"
 #include "reports/TPageRecorder.h"
 #include "reports/TStreamPrinter.h"
 #include "store/Dialogs.h"
@@ -35,46 +37,6 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr int kLinesPerPage = 60;
-
-// Says every message on standard error; nothing is asked.
-class StderrDialogs : public store::Dialogs {
- public:
-  int messages = 0;
-  void ShowMessage(const QString& caption, const QString& text, store::MessageIcon) override {
-    ++messages;
-    std::fprintf(stderr, "report_bench: %s: %s\n", caption.toUtf8().constData(),
-                 text.toUtf8().constData());
-  }
-  bool Ask(const QString&, const QString&) override { return false; }
-  store::Answer AskYesNoCancel(const QString&, const QString&) override {
-    return store::Answer::kCancel;
-  }
-  std::optional<QString> OpenFileName(const QString&, const QString&, const QString&,
-                                      const QString&) override {
-    return std::nullopt;
-  }
-  std::optional<QString> SaveFileName(const QString&, const QString&, const QString&,
-                                      const QString&, bool) override {
-    return std::nullopt;
-  }
-  std::optional<store::PrintChoice> ChoosePrinter() override { return std::nullopt; }
-  std::optional<int> ChooseColor(int) override { return std::nullopt; }
-  std::optional<store::GridFont> ChooseFont(const store::GridFont&) override {
-    return std::nullopt;
-  }
-  void Beep() override {}
-  void BeginWait() override {}
-  void EndWait() override {}
-};
-
-// Letter paper, whatever printers the machine has.
-class LetterRecorder : public reports::TPageRecorder {
- public:
-  using TPageRecorder::TPageRecorder;
-
- protected:
-  QSizeF JobPageInches() const override { return {8.5, 11}; }
-};
 
 double PeakMegabytes() {
   struct rusage usage {};
@@ -87,7 +49,7 @@ double Record(int pages, QBuffer* stream, store::Dialogs& dialogs) {
   stream->close();
   stream->setData(QByteArray());
   stream->open(QIODevice::ReadWrite);
-  LetterRecorder recorder(dialogs);
+  bench::LetterRecorder recorder(dialogs);
   recorder.Stream = stream;
   recorder.OnPrintHeader = [](reports::TBaseReport& r) {
     r.SetSection(0.5, 1.25);
@@ -174,7 +136,7 @@ int main(int argc, char** argv) {
   const auto folder = bench::MakeTempFolder("report_bench", "quill-report");
   if (!folder) return 1;
   const QString pdf = QString::fromStdString(*folder) + u"/report.pdf"_s;
-  StderrDialogs dialogs;
+  bench::StderrDialogs dialogs("report_bench");
   const double baseline = PeakMegabytes();
 
   double best_record = 1e300;
