@@ -48,6 +48,7 @@ commands:
                                input; on a bad line it stops, and the records before it stay
   index FILE TAG EXPRESSION    adds a tag on a dBase key expression to the production index
   --help                       this text
+  --version                    the version of the program
 
 ASCII delimited text: one record per line, the fields in table order, every value in double
 quotes, the values separated by commas. A double quote inside a value is written twice ("").
@@ -571,6 +572,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "quillbury-dbf (Quillbury Coins 97) " QUILL_VERSION "\n";
     return 0;
   }
   int status;

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include "store/DatabasePaths.h"
 
@@ -32,8 +33,12 @@ StartOptions ParseCommandLine(const QStringList& arguments) {
     return options;
   }
   if (parser.isSet(help)) {
+    // Qt names the program after the running application, and only once one exists; the
+    // help is given before, so the usage line names the program the user typed.
+    const QString text = parser.helpText();
     options.exit_now = true;
-    options.output = parser.helpText();
+    options.output = u"Usage: "_s + QFileInfo(arguments.value(0)).fileName() +
+                     u" [options] [/BROWSE]"_s + text.mid(text.indexOf(u'\n'));
     return options;
   }
   if (parser.isSet(version)) {

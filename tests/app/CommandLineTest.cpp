@@ -54,6 +54,8 @@ TEST(CommandLineTest, HelpVersionAndMistakesEndBeforeAnyWindow) {
   const StartOptions help = ParseCommandLine(Line({u"--help"_s}));
   EXPECT_TRUE(help.exit_now);
   EXPECT_FALSE(help.failed);
+  EXPECT_TRUE(help.output.startsWith(u"Usage: quillbury [options] [/BROWSE]\n"_s))
+      << help.output.toStdString();
   EXPECT_TRUE(help.output.contains(u"--browse"_s)) << help.output.toStdString();
   EXPECT_TRUE(help.output.contains(u"--home"_s)) << help.output.toStdString();
 
