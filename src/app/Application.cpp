@@ -3,10 +3,14 @@
 #include <QtDebug>
 
 #include "app/ErrorDisplay.h"
+#include "app/Resources.h"
 
 namespace app {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  InitResources();
+  setWindowIcon(ProgramIcon());
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {

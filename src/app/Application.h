@@ -15,6 +15,7 @@ class Application : public QApplication {
  public:
   using ErrorHandler = std::function<void(const std::exception_ptr&)>;
 
+  // Registers the built-in files and gives every window the program's icon.
   Application(int& argc, char** argv);
 
   // Who shows an error that escaped an event handler; until one is set such errors are

@@ -1,5 +1,6 @@
 #include "app/Resources.h"
 
+#include <QDir>
 #include <QtGlobal>
 #include <mutex>
 
@@ -12,6 +13,16 @@ namespace app {
 void InitResources() {
   static std::once_flag once;
   std::call_once(once, RegisterBuiltInFiles);
+}
+
+QIcon ProgramIcon() {
+  // Rendered pictures, so the icon shows without Qt's SVG plugin.
+  QIcon icon;
+  const QDir folder(QStringLiteral(":/program-icon"));
+  for (const QString& size : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    icon.addFile(folder.filePath(size + QStringLiteral("/quillbury.png")));
+  }
+  return icon;
 }
 
 }  // namespace app

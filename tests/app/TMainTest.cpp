@@ -1117,5 +1117,17 @@ TEST_F(MainWindowTest, ADatabaseThatWouldNotOpenKeepsItsLists) {
   EXPECT_EQ(testing_support::ReadBytes(Home() + u"/MASTER.001"_s), "Canada\r\nMexico\r\n");
 }
 
+// The window shows the coin of the menu entry, drawn for each size the icon theme has, so the
+// taskbar and the window switcher need not scale a picture.
+TEST_F(MainWindowTest, TheWindowShowsTheProgramIconInEveryThemeSize) {
+  const QIcon icon = Start().windowIcon();
+  const QList<QSize> sizes = icon.availableSizes();
+  for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+  }
+  EXPECT_GT(icon.pixmap(QSize(48, 48)).toImage().pixelColor(24, 24).alpha(), 0)
+      << "the coin fills the middle of the picture";
+}
+
 }  // namespace
 }  // namespace app
