@@ -5,7 +5,8 @@
       the menu entry, the AppStream metadata and the manual pages pass their validators, and
       the changelog and the metadata's latest release carry VERSION
   check_desktop.py tree ROOT
-      an installed tree (ROOT/usr/...) holds what the menu entry and the metadata point to
+      an installed tree (ROOT/usr/...) holds what the menu entry and the metadata point to,
+      and its menu entry and metadata pass their validators
   check_desktop.py install BUILD_DIR
       installs BUILD_DIR into a scratch folder with `cmake --install` and checks that tree
 
@@ -175,6 +176,7 @@ def check_tree(root):
     if len(entries) != 1:
         fault(f"usr/share/applications holds {entries}, not one menu entry")
     for name in entries:
+        run(["desktop-file-validate", os.path.join(applications, name)])
         entry = desktop_entry(os.path.join(applications, name))
         main = entry["Desktop Entry"]
         for key in ("Exec", "TryExec"):
@@ -198,6 +200,7 @@ def check_tree(root):
     if len(files) != 1:
         fault(f"usr/share/metainfo holds {files}, not one metadata file")
     for name in files:
+        run(["appstreamcli", "validate", "--no-net", os.path.join(metadata, name)])
         component = metainfo(os.path.join(metadata, name))
         for launchable in component.iter("launchable"):
             if launchable.text not in entries:
