@@ -24,6 +24,7 @@
 #include "app/ErrorDisplay.h"
 #include "app/Resources.h"
 #include "app/SpeedIcons.h"
+#include "app/TConvertProgress.h"
 #include "app/THelpViewer.h"
 #include "app/TTipOfDay.h"
 #include "app/Tips.h"
@@ -35,6 +36,7 @@
 #include "find/TSearchAndReplace.h"
 #include "reports/ReportFile.h"
 #include "store/DatabasePaths.h"
+#include "store/LegacyConversion.h"
 #include "store/ProfileFile.h"
 #include "transfer/TMyExport.h"
 #include "transfer/TMyImport.h"
@@ -164,8 +166,24 @@ bool TMain::Start() {
   SetViewerOptions();
   ApplyMainColors();
   SetMenuLastFiles();
+  CheckForConversion();
   DisplayCount();
   return true;
+}
+
+void TMain::CheckForConversion() {
+  if (MyTable() == nullptr) return;
+  try {
+    TConvertProgress progress(ui::LookOf(*this, ui::kMainColors, false), dialogs_, 500, this);
+    store::LegacyConversion conversion(*this, dialogs_);
+    conversion.set_observer([&](store::ConversionStep step, qint64 done, qint64 total) {
+      progress.Observe(conversion.converting(), step, done, total);
+    });
+    if (conversion.CheckForConversion()) RefreshViewer();
+  } catch (...) {
+    // The conversion has been undone; the collection is as it was and the old file stays.
+    ShowUncaughtError(dialogs_, std::current_exception());
+  }
 }
 
 // ---- Building the window

@@ -322,9 +322,17 @@ bool LegacyConversion::Offer(const QString& file_name, bool (*check)(const QStri
   const QString journal_path = JournalPath(file_name);
   WaitCursor wait(dialogs_);
   {
-    const auto own = dbase::Table::Open(NativePath(collection), dbase::OpenAccess::kShared);
-    WriteJournal(journal_path, Journal{collection, LastRecord(*own)});
+    const auto own =
+        dbase::Table::Open(NativePath(AbsolutePath(collection)), dbase::OpenAccess::kShared);
+    WriteJournal(journal_path, Journal{AbsolutePath(collection), LastRecord(*own)});
   }
+  // Views bound to MyTable hear of the new records once, at the end, not after each one.
+  struct Paused {
+    explicit Paused(dbase::Table& t) : table(t) { table.DisableControls(); }
+    ~Paused() { table.EnableControls(); }
+    dbase::Table& table;
+  } paused(*table);
+  converting_ = file_name;
   if (observer_) observer_(ConversionStep::kJournalWritten, 0, 0);
   try {
     convert(path, *table, observer_);

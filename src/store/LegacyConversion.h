@@ -80,6 +80,10 @@ class LegacyConversion {
   // Told of every step of a conversion (progress, and the points tests stop at).
   void set_observer(ConversionObserver observer) { observer_ = std::move(observer); }
 
+  // The name of the old file being converted (kV2FileName or kV1FileName), for the observer;
+  // empty before the first conversion.
+  const QString& converting() const { return converting_; }
+
   // Start-up, after the current database is open: first puts right a conversion that an
   // earlier run left unfinished, then offers R2OVO.DBF and then VIZO.DBF, each when it is
   // there with its old layout ("Convert" questions). On Yes the records are appended to
@@ -104,6 +108,7 @@ class LegacyConversion {
   Workspace& workspace_;
   Dialogs& dialogs_;
   ConversionObserver observer_;
+  QString converting_;
 };
 
 }  // namespace store
