@@ -179,7 +179,11 @@ void TMain::CheckForConversion() {
     conversion.set_observer([&](store::ConversionStep step, qint64 done, qint64 total) {
       progress.Observe(conversion.converting(), step, done, total);
     });
-    if (conversion.CheckForConversion()) RefreshViewer();
+    if (conversion.CheckForConversion()) {
+      // The viewer opens at the top, as at any start, not on the last coin converted.
+      MyTable()->First();
+      RefreshViewer();
+    }
   } catch (...) {
     // The conversion has been undone; the collection is as it was and the old file stays.
     ShowUncaughtError(dialogs_, std::current_exception());

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "dbase/DbfFile.h"
+#include "dbase/Env.h"
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
 #include "store/FieldTable.h"
@@ -134,29 +136,30 @@ qint64 AppendAll(const QString& path, dbase::Table& table, const ConversionObser
   return done;
 }
 
-// Record number of the last record not deleted, in record order; 0 for none.
-uint32_t LastRecord(dbase::Table& table) {
-  table.SetIndex({});
-  table.Last();
-  return table.IsEmpty() ? 0 : table.recno();
+// Records in the .DBF at `path`, deleted ones included.
+uint32_t RecordsInFile(const QString& path) {
+  return dbase::DbfFile::Open(dbase::Env::Default(), NativePath(path), false)->record_count();
 }
 
-// Deletes every record after record `last` that is not deleted yet.
-void DeleteRecordsAfter(dbase::Table& table, uint32_t last) {
-  table.SetIndex({});
-  for (table.Last(); !table.IsEmpty() && table.recno() > last; table.Last()) table.Delete();
+// Cuts the collection at `path` back to its first `records` records. Needs the table to itself
+// (throws dbase::DatabaseError while another open holds it); its index no longer matches then,
+// and the next open rebuilds it.
+void CutBack(const QString& path, uint32_t records) {
+  const auto held = dbase::Table::Open(NativePath(path), dbase::OpenAccess::kExclusive);
+  const auto file = dbase::DbfFile::Open(dbase::Env::Default(), NativePath(path), true);
+  if (file->record_count() > records) file->TruncateTo(records);
 }
 
 struct Journal {
   QString collection;
-  uint32_t last = 0;
+  uint32_t records = 0;
 };
 
 std::optional<Journal> ReadJournal(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   Journal journal;
-  bool has_last = false;
+  bool has_records = false;
   while (!file.atEnd()) {
     const QString line = QString::fromUtf8(file.readLine()).trimmed();
     const qsizetype eq = line.indexOf(u'=');
@@ -164,17 +167,17 @@ std::optional<Journal> ReadJournal(const QString& path) {
     const QStringView key = QStringView(line).left(eq);
     const QStringView value = QStringView(line).mid(eq + 1);
     if (key == u"collection") journal.collection = value.toString();
-    if (key == u"last") journal.last = value.toUInt(&has_last);
+    if (key == u"records") journal.records = value.toUInt(&has_records);
   }
-  if (journal.collection.isEmpty() || !has_last) return std::nullopt;
+  if (journal.collection.isEmpty() || !has_records) return std::nullopt;
   return journal;
 }
 
 // Written whole and flushed to the disk, or not at all.
 void WriteJournal(const QString& path, const Journal& journal) {
   QSaveFile file(path);
-  const QByteArray text = (u"collection="_s + journal.collection + u"\nlast="_s +
-                           QString::number(journal.last) + u'\n')
+  const QByteArray text = (u"collection="_s + journal.collection + u"\nrecords="_s +
+                           QString::number(journal.records) + u'\n')
                               .toUtf8();
   if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
     throw dbase::DatabaseError(
@@ -294,19 +297,23 @@ bool LegacyConversion::Recover(const QString& file_name) {
   const QString journal_path = JournalPath(file_name);
   if (!QFileInfo::exists(journal_path)) return true;
   const std::optional<Journal> journal = ReadJournal(journal_path);
-  // The old file gone means the conversion was finished: its records are all in.
-  if (journal && QFileInfo::exists(DataFile(file_name))) {
-    if (QFileInfo::exists(journal->collection)) {
-      WaitCursor wait(dialogs_);
-      // An open of its own: MyTable may show another order, or be narrowed by a search.
-      const auto table =
-          dbase::Table::Open(NativePath(journal->collection), dbase::OpenAccess::kShared);
-      DeleteRecordsAfter(*table, journal->last);
+  // The old file gone means the conversion was finished: its records are all in. A journal
+  // that does not read was never written whole (it is written in one step), so no record was
+  // appended under it.
+  if (journal && QFileInfo::exists(DataFile(file_name)) &&
+      QFileInfo::exists(journal->collection)) {
+    WaitCursor wait(dialogs_);
+    const bool current = AbsolutePath(workspace_.current_database_path()) == journal->collection;
+    if (current) workspace_.CloseTable();
+    try {
+      CutBack(journal->collection, journal->records);
+    } catch (const dbase::DatabaseError&) {
+      // Held by another program: the old file waits for a start that has the table to itself.
+      if (current) workspace_.OpenTable();
+      return false;
     }
-    if (dbase::Table* my_table = workspace_.MyTable()) my_table->Refresh();
+    if (current) workspace_.OpenTable();
   }
-  // A journal that does not read was never written whole (it is written in one step), so no
-  // record was appended under it.
   return QFile::remove(journal_path);
 }
 
@@ -317,40 +324,47 @@ bool LegacyConversion::Offer(const QString& file_name, bool (*check)(const QStri
   if (!QFileInfo::exists(path) || !check(path)) return false;
   if (!dialogs_.Ask(kConvert, question)) return false;
 
-  dbase::Table* table = workspace_.MyTable();
-  const QString collection = workspace_.current_database_path();
+  const QString collection = AbsolutePath(workspace_.current_database_path());
   const QString journal_path = JournalPath(file_name);
-  WaitCursor wait(dialogs_);
-  {
-    const auto own =
-        dbase::Table::Open(NativePath(AbsolutePath(collection)), dbase::OpenAccess::kShared);
-    WriteJournal(journal_path, Journal{AbsolutePath(collection), LastRecord(*own)});
-  }
-  // Views bound to MyTable hear of the new records once, at the end, not after each one.
-  struct Paused {
-    explicit Paused(dbase::Table& t) : table(t) { table.DisableControls(); }
-    ~Paused() { table.EnableControls(); }
-    dbase::Table& table;
-  } paused(*table);
   converting_ = file_name;
-  if (observer_) observer_(ConversionStep::kJournalWritten, 0, 0);
-  try {
-    convert(path, *table, observer_);
-  } catch (...) {
-    // Nothing of a failed conversion stays; when even that fails, the journal is left for the
-    // next start to finish the job.
+  WaitCursor wait(dialogs_);
+  // The records go in through a table object of the conversion's own that has the collection
+  // to itself, so that nobody else's records come between them and they can be cut off again
+  // as one block. MyTable is open again afterwards, whatever happens.
+  workspace_.CloseTable();
+  std::optional<uint32_t> records_before;  // set once the journal is written
+  // Cuts off what the conversion appended, then the journal. When even that fails, the
+  // journal stays for the next start to finish the job.
+  const auto undo = [&] {
+    if (!records_before) return;
     try {
-      Recover(file_name);
+      CutBack(collection, *records_before);
+      QFile::remove(journal_path);
     } catch (const dbase::DatabaseError&) {
     }
+  };
+  try {
+    auto table = dbase::Table::Open(NativePath(collection), dbase::OpenAccess::kExclusive);
+    const uint32_t records = RecordsInFile(collection);
+    WriteJournal(journal_path, Journal{collection, records});
+    records_before = records;
+    if (observer_) observer_(ConversionStep::kJournalWritten, 0, 0);
+    convert(path, *table, observer_);
+    table.reset();
+    if (observer_) observer_(ConversionStep::kRecordsPosted, 0, 0);
+  } catch (...) {
+    undo();
+    workspace_.OpenTable();
     throw;
   }
-  if (observer_) observer_(ConversionStep::kRecordsPosted, 0, 0);
+
+  // Deleting the old file is the moment the conversion is done.
   QFile old(path);
   if (!old.remove()) {
     // Kept, the old file would be converted a second time: the conversion is undone instead.
     const QString reason = old.errorString();
-    Recover(file_name);
+    undo();
+    workspace_.OpenTable();
     wait.End();
     dialogs_.ShowMessage(u"Error"_s,
                          u"The file "_s + path + u" could not be deleted ("_s + reason +
@@ -360,6 +374,7 @@ bool LegacyConversion::Offer(const QString& file_name, bool (*check)(const QStri
   }
   if (observer_) observer_(ConversionStep::kOldFileDeleted, 0, 0);
   QFile::remove(journal_path);
+  workspace_.OpenTable();
   return true;
 }
 

@@ -3,17 +3,18 @@
 // old layout is offered for conversion; its records are appended to MyTable and the old file
 // is deleted.
 //
-// A conversion is all or nothing, even when the program dies half-way. Before the first record
-// is appended, a journal beside the old file (R2OVO.CNV, VIZO.CNV) records which collection
-// receives the records and the last record it held. Deleting the old file is the moment the
-// conversion counts as done; the journal goes after it. At the next start a journal whose old
-// file is still there means the conversion never finished: the records appended after the
-// recorded one are deleted, and the old file is offered again as if nothing had happened. A
-// journal whose old file is gone belonged to a finished conversion and is simply removed.
+// A conversion is all or nothing, even when the program dies half-way. It has the collection
+// to itself while it runs, and before the first record is appended a journal beside the old
+// file (R2OVO.CNV, VIZO.CNV) records which collection receives the records and how many
+// records its file held. Deleting the old file is the moment the conversion counts as done;
+// the journal goes after it. At the next start a journal whose old file is still there means
+// the conversion never finished: the collection's file is cut back to the records it held, and
+// the old file is offered again as if nothing had happened. A journal whose old file is gone
+// belonged to a finished conversion and is simply removed.
 //
 //   journal file (UTF-8 text, one "key=value" per line, written whole or not at all)
 //   collection=<absolute path of the .DBF that receives the records>
-//   last=<record number of its last record not deleted before the conversion, 0 for none>
+//   records=<records in that file before the conversion, deleted ones included>
 #pragma once
 
 #include <QDate>
@@ -88,9 +89,10 @@ class LegacyConversion {
   // earlier run left unfinished, then offers R2OVO.DBF and then VIZO.DBF, each when it is
   // there with its old layout ("Convert" questions). On Yes the records are appended to
   // MyTable and the old file is deleted (its .MDX stays); on No it stays, to be offered at the
-  // next start. True when records were added (the viewer needs fetching again). Engine errors
-  // of a conversion reach the caller after the records it added are taken out again; the old
-  // file then stays.
+  // next start. MyTable is closed during a conversion and open again afterwards. True when
+  // records were added. Engine errors of a conversion (the collection held by another
+  // program, a record the engine refuses) reach the caller after the records it added are
+  // taken out again; the old file then stays.
   bool CheckForConversion();
 
  private:

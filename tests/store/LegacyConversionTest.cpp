@@ -90,6 +90,21 @@ std::vector<std::string> Countries(const QString& path) {
   return out;
 }
 
+// Another program with the table at `path` open, until the child is told to let go.
+std::unique_ptr<testing_support::ChildProcess> Holder(const QString& path) {
+  const std::string native = NativePath(path);
+  auto holder =
+      std::make_unique<testing_support::ChildProcess>([native](testing_support::ParentLink& parent) {
+        const auto table = dbase::Table::Open(native, dbase::OpenAccess::kShared);
+        parent.Send('h');
+        parent.Wait();
+        return 0;
+      });
+  char held = 0;
+  EXPECT_TRUE(holder->Receive(&held, 1, 10000));
+  return holder;
+}
+
 int32_t Day(int y, int m, int d) { return static_cast<int32_t>(QDate(y, m, d).toJulianDay()); }
 
 // A data folder holding MASTER.DBF (one coin, "Kept") open as the current database, as the
@@ -406,6 +421,27 @@ TEST_F(ConversionTest, ARecordTheEngineRefusesUndoesTheWholeConversion) {
   dates = before;
 }
 
+TEST_F(ConversionTest, ACollectionHeldByAnotherProgramIsLeftAsItWas) {
+  MakeTable(Home(u"R2OVO.DBF"_s), V2Fields(), {{{"COUNTRY", "Old"}}});
+  {
+    const auto holder = Holder(master_);
+    dialogs_.QueueAnswer(true);
+    EXPECT_THROW(LegacyConversion(*workspace_, dialogs_).CheckForConversion(),
+                 dbase::DatabaseError);
+    EXPECT_EQ(dialogs_.Texts(), (Texts{{u"Convert"_s, kV2Question}}));
+    EXPECT_EQ(dialogs_.wait_depth(), 0);
+    ASSERT_NE(workspace_->MyTable(), nullptr);
+    EXPECT_EQ(workspace_->MyTable()->RecordCount(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(Home(u"R2OVO.DBF"_s)));
+    EXPECT_FALSE(QFileInfo::exists(Home(u"R2OVO.CNV"_s)));
+    holder->Send('x');
+    EXPECT_TRUE(holder->Wait(10000).exited);
+  }
+  dialogs_.QueueAnswer(true);
+  EXPECT_TRUE(LegacyConversion(*workspace_, dialogs_).CheckForConversion());
+  EXPECT_EQ(workspace_->MyTable()->RecordCount(), 2u);
+}
+
 // ---- A run killed during a conversion
 
 struct KillPoint {
@@ -443,7 +479,6 @@ TEST_P(KilledConversionTest, TheNextStartConvertsEveryRecordOnce) {
   MakeTable(Home(u"R2OVO.DBF"_s), V2Fields(), old);
   // The collection is kept in a sort order, so its index is changed by every record too.
   workspace_->set_index_name(ApplySortOrder(master_, "Upper(Left(Country,80))"));
-  workspace_->OpenTable();
 
   {
     const QString home = home_;
@@ -499,6 +534,7 @@ TEST_F(ConversionTest, AKilledConversionRefusedAtTheNextStartLeavesNothingBehind
   std::vector<OldRecord> old;
   for (int i = 0; i < 10; ++i) old.push_back({{"COUNTRY", "Old " + std::to_string(i)}});
   MakeTable(Home(u"VIZO.DBF"_s), V1Fields(), old);
+  workspace_->CloseTable();
   {
     const QString home = home_;
     const QString master = master_;
@@ -524,6 +560,21 @@ TEST_F(ConversionTest, AKilledConversionRefusedAtTheNextStartLeavesNothingBehind
     child.Wait(10000);
   }
   ASSERT_EQ(Countries(master_).size(), 7u);  // what the killed run had appended
+
+  // While another program has the collection open it cannot be cut back: the old file is not
+  // offered, and nothing changes.
+  {
+    const auto holder = Holder(master_);
+    Start();
+    EXPECT_FALSE(LegacyConversion(*workspace_, dialogs_).CheckForConversion());
+    EXPECT_TRUE(dialogs_.Texts().empty());
+    EXPECT_NE(workspace_->MyTable(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(Home(u"VIZO.CNV"_s)));
+    EXPECT_EQ(Countries(master_).size(), 7u);
+    workspace_->CloseTable();
+    holder->Send('x');
+    EXPECT_TRUE(holder->Wait(10000).exited);
+  }
 
   Start();
   dialogs_.QueueAnswer(false);
