@@ -16,8 +16,8 @@ constexpr int kDrawEveryMs = 50;
 
 }  // namespace
 
-TConvertProgress::TConvertProgress(ui::WindowLook look, store::Dialogs& dialogs,
-                                   int show_after_ms, QWidget* parent)
+TConvertProgress::TConvertProgress(ui::WindowLook look, store::Dialogs& dialogs, int show_after_ms,
+                                   QWidget* parent)
     : QDialog(parent), look_(std::move(look)), dialogs_(dialogs), show_after_ms_(show_after_ms) {
   setObjectName(u"TConvertProgress"_s);
   setWindowTitle(u"Convert"_s);

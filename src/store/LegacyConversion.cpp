@@ -23,14 +23,13 @@ const QString kConvert = QStringLiteral("Convert");
 
 // Fields 2.. of each old layout; the first field is not looked at.
 constexpr std::array<std::string_view, 16> kV2Names{
-    "Country",      "FaceValue",   "Year",  "Condition", "MintMark",  "PurchasePrice",
-    "MarketValue",  "PremiumValue", "Topic", "Description", "PurchDate", "Miscellaneous",
-    "Quantity",     "Comment",     "YearBC", "YearApprox"};
+    "Country",     "FaceValue",    "Year",   "Condition",   "MintMark",  "PurchasePrice",
+    "MarketValue", "PremiumValue", "Topic",  "Description", "PurchDate", "Miscellaneous",
+    "Quantity",    "Comment",      "YearBC", "YearApprox"};
 constexpr std::array<std::string_view, 21> kV1Names{
-    "Country",    "FaceValue",  "Year",       "Condition",  "MintMark",   "PurchasePr",
-    "MarketValu", "PremiumVal", "Topic",      "Descriptio", "PurchDay",   "PurchMonth",
-    "PurchYear",  "Commemorat", "Controller", "Gold",       "Silver",     "Quantity",
-    "Comment",    "YearBC",     "YearApprox"};
+    "Country",    "FaceValue", "Year",       "Condition", "MintMark",   "PurchasePr", "MarketValu",
+    "PremiumVal", "Topic",     "Descriptio", "PurchDay",  "PurchMonth", "PurchYear",  "Commemorat",
+    "Controller", "Gold",      "Silver",     "Quantity",  "Comment",    "YearBC",     "YearApprox"};
 
 // Old field positions (0-based, the unexamined first field is 0).
 namespace v2 {
@@ -193,9 +192,8 @@ bool CheckDBaseFormatV1(const QString& path) { return HasLayout(path, kV1Names);
 
 std::optional<QDate> V1PurchaseDate(std::string_view day, std::string_view month,
                                     std::string_view year, const QDate& today) {
-  static constexpr std::array<std::string_view, 12> kMonths{"Jan", "Feb", "Mar", "Apr",
-                                                            "May", "Jun", "Jul", "Aug",
-                                                            "Sep", "Oct", "Nov", "Dec"};
+  static constexpr std::array<std::string_view, 12> kMonths{
+      "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   day = day.substr(0, 4);
   month = month.substr(0, 4);
   year = year.substr(0, 4);
@@ -274,12 +272,12 @@ QString LegacyConversion::DataFile(const QString& file_name) const {
 }
 
 QString LegacyConversion::JournalPath(const QString& file_name) const {
-  return workspace_.data_folder() + u'/' + TableNameOf(file_name) +
-         u".CNV"_s;
+  return workspace_.data_folder() + u'/' + TableNameOf(file_name) + u".CNV"_s;
 }
 
 bool LegacyConversion::CheckForConversion() {
-  if (workspace_.MyTable() == nullptr) return false;
+  // Browse mode promises that nothing changes; the old files wait for a normal start.
+  if (workspace_.MyTable() == nullptr || workspace_.browse_mode()) return false;
   bool added = Offer(kV2FileName, &CheckDBaseFormatV2,
                      u"A database from a previous version (2.X) has been detected.  Would you "
                      u"like to convert it now?  NOTE: After conversion the old file will be "
@@ -300,8 +298,7 @@ bool LegacyConversion::Recover(const QString& file_name) {
   // The old file gone means the conversion was finished: its records are all in. A journal
   // that does not read was never written whole (it is written in one step), so no record was
   // appended under it.
-  if (journal && QFileInfo::exists(DataFile(file_name)) &&
-      QFileInfo::exists(journal->collection)) {
+  if (journal && QFileInfo::exists(DataFile(file_name)) && QFileInfo::exists(journal->collection)) {
     WaitCursor wait(dialogs_);
     const bool current = AbsolutePath(workspace_.current_database_path()) == journal->collection;
     if (current) workspace_.CloseTable();

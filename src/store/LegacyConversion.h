@@ -60,10 +60,10 @@ std::string V1Miscellaneous(std::string_view commemorative, std::string_view con
 // The steps of one conversion, in order, for a progress display. kRecordPosted comes after
 // every record with the number done so far and the number of old records.
 enum class ConversionStep {
-  kJournalWritten,   // nothing appended yet
-  kRecordPosted,     // `done` of `total` records appended
-  kRecordsPosted,    // every record appended; the old file is still there
-  kOldFileDeleted,   // the conversion is done; the journal is still there
+  kJournalWritten,  // nothing appended yet
+  kRecordPosted,    // `done` of `total` records appended
+  kRecordsPosted,   // every record appended; the old file is still there
+  kOldFileDeleted,  // the conversion is done; the journal is still there
 };
 using ConversionObserver = std::function<void(ConversionStep step, qint64 done, qint64 total)>;
 
@@ -85,22 +85,22 @@ class LegacyConversion {
   // empty before the first conversion.
   const QString& converting() const { return converting_; }
 
-  // Start-up, after the current database is open: first puts right a conversion that an
-  // earlier run left unfinished, then offers R2OVO.DBF and then VIZO.DBF, each when it is
-  // there with its old layout ("Convert" questions). On Yes the records are appended to
-  // MyTable and the old file is deleted (its .MDX stays); on No it stays, to be offered at the
-  // next start. MyTable is closed during a conversion and open again afterwards. True when
-  // records were added. Engine errors of a conversion (the collection held by another
-  // program, a record the engine refuses) reach the caller after the records it added are
-  // taken out again; the old file then stays.
+  // Start-up, after the current database is open (nothing is done in browse mode): first
+  // puts right a conversion that an earlier run left unfinished, then offers R2OVO.DBF and
+  // then VIZO.DBF, each when it is there with its old layout ("Convert" questions). On Yes the
+  // records are appended to the collection and the old file is deleted (its .MDX stays); on No
+  // it stays, to be offered at the next start. MyTable is closed during a conversion and open
+  // again afterwards. True when records were added. Engine errors of a conversion (the
+  // collection held by another program, a record the engine refuses) reach the caller after
+  // the records it added are taken out again; the old file then stays.
   bool CheckForConversion();
 
  private:
   using Converter = qint64 (*)(const QString&, dbase::Table&, const ConversionObserver&);
 
   // Runs one conversion of the old file `file_name` if it is there and the user agrees.
-  bool Offer(const QString& file_name, bool (*check)(const QString&),
-             const QString& question, Converter convert);
+  bool Offer(const QString& file_name, bool (*check)(const QString&), const QString& question,
+             Converter convert);
   // Takes out what an unfinished conversion of `file_name` appended, and its journal.
   // False when that could not be done now (the file is then not offered this time).
   bool Recover(const QString& file_name);

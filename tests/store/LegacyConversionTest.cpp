@@ -1,5 +1,3 @@
-#include "store/LegacyConversion.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,6 +16,7 @@
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
 #include "store/DisplayFormats.h"
+#include "store/LegacyConversion.h"
 #include "support/ChildProcess.h"
 #include "support/IndexCheck.h"
 #include "support/ScriptedDialogs.h"
@@ -93,8 +92,8 @@ std::vector<std::string> Countries(const QString& path) {
 // Another program with the table at `path` open, until the child is told to let go.
 std::unique_ptr<testing_support::ChildProcess> Holder(const QString& path) {
   const std::string native = NativePath(path);
-  auto holder =
-      std::make_unique<testing_support::ChildProcess>([native](testing_support::ParentLink& parent) {
+  auto holder = std::make_unique<testing_support::ChildProcess>(
+      [native](testing_support::ParentLink& parent) {
         const auto table = dbase::Table::Open(native, dbase::OpenAccess::kShared);
         parent.Send('h');
         parent.Wait();
@@ -280,7 +279,8 @@ TEST_F(ConversionTest, A2XDatabaseIsAppendedAndItsFileDeleted) {
              {{"COUNTRY", "Chad"}, {"YEAR", "1970"}, {"YEARAPPROX", "circa"}}});
   {
     // Its index, if any, is no concern of the conversion and stays.
-    const auto old = dbase::Table::Open(NativePath(Home(u"R2OVO.DBF"_s)), dbase::OpenAccess::kExclusive);
+    const auto old =
+        dbase::Table::Open(NativePath(Home(u"R2OVO.DBF"_s)), dbase::OpenAccess::kExclusive);
     old->AddIndex("OLDTAG", "COUNTRY");
   }
   dialogs_.QueueAnswer(true);
@@ -289,8 +289,9 @@ TEST_F(ConversionTest, A2XDatabaseIsAppendedAndItsFileDeleted) {
 
   EXPECT_EQ(dialogs_.Texts(), (Texts{{u"Convert"_s, kV2Question}}));
   EXPECT_EQ(dialogs_.wait_depth(), 0);
-  Coin rome{"Rome", "1 Denarius", "300 BC", "Fine", "R", 12.5, 20, 25.75, "Ancient", "Emperor",
-            Day(1990, 3, 5), "Silver", 2, "From the fair", "Yes", "", ""};
+  Coin rome{"Rome", "1 Denarius", "300 BC",  "Fine",          "R",      12.5, 20,
+            25.75,  "Ancient",    "Emperor", Day(1990, 3, 5), "Silver", 2,    "From the fair",
+            "Yes",  "",           ""};
   Coin peru{.country = "Peru", .year = "1990", .year_approx = "Yes"};
   Coin chile{.country = "Chile", .year = "1965 AD", .year_approx = "No"};
   Coin chad{.country = "Chad", .year = "1970", .year_approx = "No"};
@@ -369,7 +370,9 @@ TEST_F(ConversionTest, BothOldFilesAreOfferedTheNewerFirstAndNoKeepsThem) {
   const Case cases[] = {
       {"No to both", {false, false}, both, {"Kept"}},
       {"Yes to 1.X only", {false, true}, both, {"Kept", "One"}},
-      {"then Yes to 2.X, asked alone", {true}, {{u"Convert"_s, kV2Question}},
+      {"then Yes to 2.X, asked alone",
+       {true},
+       {{u"Convert"_s, kV2Question}},
        {"Kept", "One", "Two"}},
   };
   for (const Case& c : cases) {
@@ -392,6 +395,17 @@ TEST_F(ConversionTest, AFileWithAnotherLayoutIsLeftAloneUnasked) {
   EXPECT_TRUE(dialogs_.Texts().empty());
   EXPECT_TRUE(QFileInfo::exists(Home(u"R2OVO.DBF"_s)));
   EXPECT_TRUE(QFileInfo::exists(Home(u"VIZO.DBF"_s)));
+  EXPECT_EQ(Countries(master_), (std::vector<std::string>{"Kept"}));
+}
+
+TEST_F(ConversionTest, BrowseModeLeavesTheOldFilesForANormalStart) {
+  MakeTable(Home(u"R2OVO.DBF"_s), V2Fields(), {{{"COUNTRY", "Old"}}});
+  RecordingWorkspace browsing(home_, true);
+  browsing.set_current_database_path(master_);
+  browsing.OpenTable();
+  EXPECT_FALSE(LegacyConversion(browsing, dialogs_).CheckForConversion());
+  EXPECT_TRUE(dialogs_.Texts().empty());
+  EXPECT_TRUE(QFileInfo::exists(Home(u"R2OVO.DBF"_s)));
   EXPECT_EQ(Countries(master_), (std::vector<std::string>{"Kept"}));
 }
 
@@ -447,7 +461,7 @@ TEST_F(ConversionTest, ACollectionHeldByAnotherProgramIsLeftAsItWas) {
 struct KillPoint {
   const char* name;
   ConversionStep step;
-  qint64 done;  // for kRecordPosted
+  qint64 done;     // for kRecordPosted
   bool converted;  // the old file was already gone
 };
 

@@ -24,17 +24,18 @@ inline dbase::FieldDef Def(const char* name, char type, int width, int decimals 
 // The layouts the old versions wrote: a record number first, then the fields they share with
 // today's record (the money fields as numbers, the 2.X purchase date as a date).
 inline std::vector<dbase::FieldDef> Leading() {
-  return {Def("RECNO", 'N', 6),          Def("COUNTRY", 'C', 20),    Def("FACEVALUE", 'C', 20),
-          Def("YEAR", 'C', 6),           Def("CONDITION", 'C', 30),  Def("MINTMARK", 'C', 3),
-          Def("PURCHASEPR", 'N', 12, 2), Def("MARKETVALU", 'N', 12, 2),
-          Def("PREMIUMVAL", 'N', 12, 2), Def("TOPIC", 'C', 20),      Def("DESCRIPTIO", 'C', 40)};
+  return {
+      Def("RECNO", 'N', 6),          Def("COUNTRY", 'C', 20),       Def("FACEVALUE", 'C', 20),
+      Def("YEAR", 'C', 6),           Def("CONDITION", 'C', 30),     Def("MINTMARK", 'C', 3),
+      Def("PURCHASEPR", 'N', 12, 2), Def("MARKETVALU", 'N', 12, 2), Def("PREMIUMVAL", 'N', 12, 2),
+      Def("TOPIC", 'C', 20),         Def("DESCRIPTIO", 'C', 40)};
 }
 
 inline std::vector<dbase::FieldDef> V2Fields() {
   std::vector<dbase::FieldDef> defs = Leading();
-  for (const auto& def : {Def("PURCHDATE", 'D', 8), Def("MISCELLANE", 'C', 110),
-                          Def("QUANTITY", 'N', 5), Def("COMMENT", 'C', 80), Def("YEARBC", 'C', 2),
-                          Def("YEARAPPROX", 'C', 5)}) {
+  for (const auto& def :
+       {Def("PURCHDATE", 'D', 8), Def("MISCELLANE", 'C', 110), Def("QUANTITY", 'N', 5),
+        Def("COMMENT", 'C', 80), Def("YEARBC", 'C', 2), Def("YEARAPPROX", 'C', 5)}) {
     defs.push_back(def);
   }
   return defs;
@@ -56,7 +57,7 @@ inline std::vector<dbase::FieldDef> V1Fields() {
 using OldRecord = std::map<std::string, std::string>;
 
 inline void MakeTable(const QString& path, const std::vector<dbase::FieldDef>& fields,
-               const std::vector<OldRecord>& records) {
+                      const std::vector<OldRecord>& records) {
   dbase::Table::Create(NativePath(path), fields);
   const auto table = dbase::Table::Open(NativePath(path), dbase::OpenAccess::kExclusive);
   for (const OldRecord& record : records) {
