@@ -125,6 +125,35 @@ class ConversionTest : public ::testing::Test {
 
   QString Home(const QString& name) const { return home_ + u'/' + name; }
 
+  // A run of the program, in a child process, that answers Yes to the first question and is
+  // killed when its conversion reaches `step` (with `done` records, for kRecordPosted). The
+  // collection opens in the tag `index`, as MyTable would.
+  void KillConversionAt(ConversionStep step, qint64 done, const std::string& index = {}) {
+    const QString home = home_;
+    const QString master = master_;
+    testing_support::ChildProcess child([&](testing_support::ParentLink& parent) {
+      RecordingWorkspace workspace(home, false);
+      workspace.set_current_database_path(master);
+      workspace.set_index_name(index);
+      workspace.OpenTable();
+      ScriptedDialogs dialogs;
+      dialogs.QueueAnswer(true);
+      LegacyConversion conversion(workspace, dialogs);
+      conversion.set_observer([&](ConversionStep reached, qint64 count, qint64) {
+        if (reached == step && (step != ConversionStep::kRecordPosted || count == done)) {
+          parent.Send('k');
+          parent.Wait();
+        }
+      });
+      conversion.CheckForConversion();
+      return 0;
+    });
+    char reached = 0;
+    ASSERT_TRUE(child.Receive(&reached, 1, 20000));
+    child.Kill();
+    EXPECT_EQ(child.Wait(10000).signal, SIGKILL);
+  }
+
   testing_support::TempDir dir_;
   const QString home_ = QString::fromStdString(dir_.path());
   const QString master_ = home_ + u"/MASTER.DBF"_s;
@@ -494,31 +523,7 @@ TEST_P(KilledConversionTest, TheNextStartConvertsEveryRecordOnce) {
   // The collection is kept in a sort order, so its index is changed by every record too.
   workspace_->set_index_name(ApplySortOrder(master_, "Upper(Left(Country,80))"));
 
-  {
-    const QString home = home_;
-    const QString master = master_;
-    testing_support::ChildProcess child([&](testing_support::ParentLink& parent) {
-      RecordingWorkspace workspace(home, false);
-      workspace.set_current_database_path(master);
-      workspace.set_index_name(std::string(kSortTagName));
-      workspace.OpenTable();
-      ScriptedDialogs dialogs;
-      dialogs.QueueAnswer(true);
-      LegacyConversion conversion(workspace, dialogs);
-      conversion.set_observer([&](ConversionStep step, qint64 done, qint64) {
-        if (step == point.step && (step != ConversionStep::kRecordPosted || done == point.done)) {
-          parent.Send('k');
-          parent.Wait();
-        }
-      });
-      conversion.CheckForConversion();
-      return 0;
-    });
-    char reached = 0;
-    ASSERT_TRUE(child.Receive(&reached, 1, 20000));
-    child.Kill();
-    EXPECT_EQ(child.Wait(10000).signal, SIGKILL);
-  }
+  KillConversionAt(point.step, point.done, std::string(kSortTagName));
   EXPECT_EQ(QFileInfo::exists(Home(u"R2OVO.DBF"_s)), !point.converted);
 
   // The next start: an unfinished conversion is offered again from the beginning.
@@ -549,30 +554,7 @@ TEST_F(ConversionTest, AKilledConversionRefusedAtTheNextStartLeavesNothingBehind
   for (int i = 0; i < 10; ++i) old.push_back({{"COUNTRY", "Old " + std::to_string(i)}});
   MakeTable(Home(u"VIZO.DBF"_s), V1Fields(), old);
   workspace_->CloseTable();
-  {
-    const QString home = home_;
-    const QString master = master_;
-    testing_support::ChildProcess child([&](testing_support::ParentLink& parent) {
-      RecordingWorkspace workspace(home, false);
-      workspace.set_current_database_path(master);
-      workspace.OpenTable();
-      ScriptedDialogs dialogs;
-      dialogs.QueueAnswer(true);
-      LegacyConversion conversion(workspace, dialogs);
-      conversion.set_observer([&](ConversionStep step, qint64 done, qint64) {
-        if (step == ConversionStep::kRecordPosted && done == 6) {
-          parent.Send('k');
-          parent.Wait();
-        }
-      });
-      conversion.CheckForConversion();
-      return 0;
-    });
-    char reached = 0;
-    ASSERT_TRUE(child.Receive(&reached, 1, 20000));
-    child.Kill();
-    child.Wait(10000);
-  }
+  KillConversionAt(ConversionStep::kRecordPosted, 6);
   ASSERT_EQ(Countries(master_).size(), 7u);  // what the killed run had appended
 
   // While another program has the collection open it cannot be cut back: the old file is not
