@@ -173,20 +173,22 @@ bool TMain::Start() {
 
 void TMain::CheckForConversion() {
   if (MyTable() == nullptr) return;
+  TConvertProgress progress(ui::LookOf(*this, ui::kMainColors, false), dialogs_, 500, this);
+  store::LegacyConversion conversion(*this, dialogs_);
+  conversion.set_observer([&](store::ConversionStep step, qint64 done, qint64 total) {
+    progress.Observe(conversion.converting(), step, done, total);
+  });
   try {
-    TConvertProgress progress(ui::LookOf(*this, ui::kMainColors, false), dialogs_, 500, this);
-    store::LegacyConversion conversion(*this, dialogs_);
-    conversion.set_observer([&](store::ConversionStep step, qint64 done, qint64 total) {
-      progress.Observe(conversion.converting(), step, done, total);
-    });
-    if (conversion.CheckForConversion()) {
-      // The viewer opens at the top, as at any start, not on the last coin converted.
-      MyTable()->First();
-      RefreshViewer();
-    }
+    conversion.CheckForConversion();
   } catch (...) {
     // The conversion has been undone; the collection is as it was and the old file stays.
+    progress.hide();
     ShowUncaughtError(dialogs_, std::current_exception());
+  }
+  if (conversion.table_reopened() && MyTable() != nullptr) {
+    // The viewer opens at the top, as at any start, not on the last coin converted.
+    MyTable()->First();
+    RefreshViewer();
   }
 }
 

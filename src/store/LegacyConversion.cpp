@@ -301,7 +301,10 @@ bool LegacyConversion::Recover(const QString& file_name) {
   if (journal && QFileInfo::exists(DataFile(file_name)) && QFileInfo::exists(journal->collection)) {
     WaitCursor wait(dialogs_);
     const bool current = AbsolutePath(workspace_.current_database_path()) == journal->collection;
-    if (current) workspace_.CloseTable();
+    if (current) {
+      workspace_.CloseTable();
+      table_reopened_ = true;
+    }
     try {
       CutBack(journal->collection, journal->records);
     } catch (const dbase::DatabaseError&) {
@@ -329,6 +332,7 @@ bool LegacyConversion::Offer(const QString& file_name, bool (*check)(const QStri
   // to itself, so that nobody else's records come between them and they can be cut off again
   // as one block. MyTable is open again afterwards, whatever happens.
   workspace_.CloseTable();
+  table_reopened_ = true;
   std::optional<uint32_t> records_before;  // set once the journal is written
   // Cuts off what the conversion appended, then the journal. When even that fails, the
   // journal stays for the next start to finish the job.

@@ -84,6 +84,9 @@ class LegacyConversion {
   // The name of the old file being converted (kV2FileName or kV1FileName), for the observer;
   // empty before the first conversion.
   const QString& converting() const { return converting_; }
+  // Whether MyTable was closed and opened again (a conversion ran or was undone): the views
+  // bound to it need fetching again.
+  bool table_reopened() const { return table_reopened_; }
 
   // Start-up, after the current database is open (nothing is done in browse mode): first
   // puts right a conversion that an earlier run left unfinished, then offers R2OVO.DBF and
@@ -111,6 +114,7 @@ class LegacyConversion {
   Dialogs& dialogs_;
   ConversionObserver observer_;
   QString converting_;
+  bool table_reopened_ = false;
 };
 
 }  // namespace store

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include "app/CoinGrid.h"
 #include "app/TConvertProgress.h"
 #include "app/TMain.h"
 #include "store/CollectionTable.h"
@@ -51,6 +52,8 @@ TEST_F(ConversionStartupTest, TheOldRecordsAreInTheViewerWhenTheWindowFirstShows
   EXPECT_EQ(dialogs_.Texts()[0].first, u"Convert"_s);
   EXPECT_TRUE(dialogs_.Texts()[0].second.contains(u"(2.X)"_s));
   EXPECT_EQ(Count(window), u"2"_s);
+  EXPECT_EQ(window.findChild<CoinGrid*>(u"ViewerGrid"_s)->collection()->rows(), 2);
+  EXPECT_EQ(window.MyTable()->GetText("Country"), "Peru");
   EXPECT_FALSE(QFileInfo::exists(home_ + u"/R2OVO.DBF"_s));
   EXPECT_EQ(dialogs_.wait_depth(), 0);
 }

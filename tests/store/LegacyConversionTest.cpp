@@ -417,6 +417,15 @@ TEST_F(ConversionTest, BothOldFilesAreOfferedTheNewerFirstAndNoKeepsThem) {
   EXPECT_FALSE(QFileInfo::exists(Home(u"VIZO.DBF"_s)));
 }
 
+TEST_F(ConversionTest, AnOldFileNamedInLowerCaseIsFoundToo) {
+  MakeTable(Home(u"vizo.dbf"_s), V1Fields(), {{{"COUNTRY", "Old"}}});
+  dialogs_.QueueAnswer(true);
+  EXPECT_TRUE(LegacyConversion(*workspace_, dialogs_).CheckForConversion());
+  EXPECT_EQ(dialogs_.Texts(), (Texts{{u"Convert"_s, kV1Question}}));
+  EXPECT_EQ(Countries(master_), (std::vector<std::string>{"Kept", "Old"}));
+  EXPECT_FALSE(QFileInfo::exists(Home(u"vizo.dbf"_s)));
+}
+
 TEST_F(ConversionTest, AFileWithAnotherLayoutIsLeftAloneUnasked) {
   MakeTable(Home(u"R2OVO.DBF"_s), V1Fields(), {{{"COUNTRY", "Wrong"}}});
   MakeTable(Home(u"VIZO.DBF"_s), CollectionFieldDefs(), {{{"Country", "Wrong"}}});
