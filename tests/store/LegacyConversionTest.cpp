@@ -591,5 +591,26 @@ TEST_F(ConversionTest, AKilledConversionRefusedAtTheNextStartLeavesNothingBehind
   EXPECT_FALSE(QFileInfo::exists(Home(u"VIZO.CNV"_s)));
 }
 
+TEST_F(ConversionTest, AConversionKilledIntoAnotherCollectionIsCutBackThere) {
+  std::vector<OldRecord> old;
+  for (int i = 0; i < 10; ++i) old.push_back({{"COUNTRY", "Old " + std::to_string(i)}});
+  MakeTable(Home(u"R2OVO.DBF"_s), V2Fields(), old);
+  workspace_->CloseTable();
+  KillConversionAt(ConversionStep::kRecordPosted, 4);
+  ASSERT_EQ(Countries(master_).size(), 5u);
+
+  // The next run starts in another collection.
+  const QString other = Home(u"OTHER.DBF"_s);
+  MakeTable(other, CollectionFieldDefs(), {});
+  RecordingWorkspace elsewhere(home_, false);
+  elsewhere.set_current_database_path(other);
+  elsewhere.OpenTable();
+  dialogs_.QueueAnswer(true);
+  EXPECT_TRUE(LegacyConversion(elsewhere, dialogs_).CheckForConversion());
+  EXPECT_EQ(Countries(master_), (std::vector<std::string>{"Kept"}));
+  EXPECT_EQ(elsewhere.MyTable()->RecordCount(), 10u);
+  EXPECT_FALSE(QFileInfo::exists(Home(u"R2OVO.CNV"_s)));
+}
+
 }  // namespace
 }  // namespace store
