@@ -40,13 +40,13 @@ const QString kV1Question =
 
 // A converted coin as the collection holds it.
 struct Coin {
-  std::string country, face_value, year, condition, mint_mark;
+  std::string country{}, face_value{}, year{}, condition{}, mint_mark{};
   double price = 0, market = 0, premium = 0;
-  std::string topic, description;
+  std::string topic{}, description{};
   int32_t date = 0;
-  std::string miscellaneous;
+  std::string miscellaneous{};
   double quantity = 0;
-  std::string comment, year_approx, wanted, user_defs;
+  std::string comment{}, year_approx{}, wanted{}, user_defs{};
   bool operator==(const Coin&) const = default;
 };
 
