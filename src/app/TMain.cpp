@@ -24,6 +24,7 @@
 #include "app/ErrorDisplay.h"
 #include "app/Resources.h"
 #include "app/SpeedIcons.h"
+#include "app/TConvertProgress.h"
 #include "app/THelpViewer.h"
 #include "app/TTipOfDay.h"
 #include "app/Tips.h"
@@ -35,6 +36,7 @@
 #include "find/TSearchAndReplace.h"
 #include "reports/ReportFile.h"
 #include "store/DatabasePaths.h"
+#include "store/LegacyConversion.h"
 #include "store/ProfileFile.h"
 #include "transfer/TMyExport.h"
 #include "transfer/TMyImport.h"
@@ -164,8 +166,30 @@ bool TMain::Start() {
   SetViewerOptions();
   ApplyMainColors();
   SetMenuLastFiles();
+  CheckForConversion();
   DisplayCount();
   return true;
+}
+
+void TMain::CheckForConversion() {
+  if (MyTable() == nullptr) return;
+  TConvertProgress progress(ui::LookOf(*this, ui::kMainColors, false), dialogs_, 500, this);
+  store::LegacyConversion conversion(*this, dialogs_);
+  conversion.set_observer([&](store::ConversionStep step, qint64 done, qint64 total) {
+    progress.Observe(conversion.converting(), step, done, total);
+  });
+  try {
+    conversion.CheckForConversion();
+  } catch (...) {
+    // The conversion has been undone; the collection is as it was and the old file stays.
+    progress.hide();
+    ShowUncaughtError(dialogs_, std::current_exception());
+  }
+  if (conversion.table_reopened() && MyTable() != nullptr) {
+    // The viewer opens at the top, as at any start, not on the last coin converted.
+    MyTable()->First();
+    RefreshViewer();
+  }
 }
 
 // ---- Building the window

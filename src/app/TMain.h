@@ -50,7 +50,8 @@ class TMain : public QMainWindow, public store::Workspace {
   TMain(QString data_folder, bool browse_mode, store::Dialogs& dialogs, QWidget* parent = nullptr);
   ~TMain() override;
 
-  // Opens the last database used (or MASTER.DBF) and shows the last-files list. False when the
+  // Opens the last database used (or MASTER.DBF), shows the last-files list and offers the
+  // databases of earlier versions found in the data folder for conversion. False when the
   // program should end instead (no database could be made or chosen).
   bool Start();
 
@@ -146,6 +147,9 @@ class TMain : public QMainWindow, public store::Workspace {
   void RunCommand(Worker worker);
   // Fetches the viewer's rows again and places the navigator.
   void RefreshViewer();
+  // Start-up: R2OVO.DBF and VIZO.DBF in the data folder converted into the open collection
+  // when the user agrees, with a progress window on a long run.
+  void CheckForConversion();
 
   // The menus, lettered buttons and speed buttons of MainCommands().
   void CreateCommands();
