@@ -1,0 +1,165 @@
+#include "backup/TCopyWindow.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <algorithm>
+
+#include "ui/MenuKeys.h"
+
+namespace backup {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kWidth = 420;
+constexpr int kGaugeSteps = 1000;
+
+QString Megabytes(uint64_t bytes) {
+  return QString::number(static_cast<double>(bytes) / 1e6, 'f', bytes < 10'000'000 ? 1 : 0);
+}
+
+}  // namespace
+
+TCopyWindow::TCopyWindow(store::Workspace& workspace, store::Dialogs& dialogs,
+                         const ui::WindowLook& look, CopyIo& io, const Texts& texts,
+                         QWidget* parent)
+    : QDialog(parent),
+      workspace_(workspace),
+      dialogs_(dialogs),
+      io_(io),
+      look_(look),
+      copy_(io) {
+  setObjectName(QString::fromLatin1(texts.object_name));
+  setWindowTitle(texts.title);
+  setModal(true);
+
+  WhatPanel = new QGroupBox(texts.what, this);
+  WhatPanel->setObjectName(u"WhatPanel"_s);
+  WhatPanel->setGeometry(12, 8, kWidth - 24, 128);
+  for (size_t i = 0; i < kind_buttons_.size(); ++i) {
+    auto* radio = new QRadioButton(texts.radio_captions[i], WhatPanel);
+    radio->setObjectName(QString::fromLatin1(texts.radio_names[i]));
+    radio->setGeometry(12, 22 + static_cast<int>(i) * 25, kWidth - 48, 22);
+    kind_buttons_[i] = radio;
+  }
+
+  GaugeLabel = new QLabel(this);
+  GaugeLabel->setObjectName(u"GaugeLabel"_s);
+  CopyGauge = new QProgressBar(this);
+  CopyGauge->setObjectName(u"CopyGauge"_s);
+  CopyGauge->setRange(0, kGaugeSteps);
+  CopyGauge->setValue(0);
+  CopyGauge->setTextVisible(true);
+  CopyGauge->setFormat(QString());
+
+  StartButton = new QPushButton(texts.start, this);
+  StartButton->setObjectName(u"StartButton"_s);
+  StartButton->setDefault(true);
+  CancelButton = new QPushButton(u"&Cancel"_s, this);
+  CancelButton->setObjectName(u"CancelButton"_s);
+  CancelButton->setAutoDefault(false);
+  HelpButton = new QPushButton(u"&Help"_s, this);
+  HelpButton->setObjectName(u"HelpButton"_s);
+  HelpButton->setAutoDefault(false);
+  connect(StartButton, &QPushButton::clicked, this, [this] { Start(); });
+  connect(CancelButton, &QPushButton::clicked, this, &TCopyWindow::reject);
+  connect(HelpButton, &QPushButton::clicked, this,
+          [this] { workspace_.ShowHelp(u"Backup and Restore"_s); });
+}
+
+void TCopyWindow::PlaceBottom(int top) {
+  GaugeLabel->setGeometry(12, top, kWidth - 24, 18);
+  CopyGauge->setGeometry(12, top + 20, kWidth - 24, 20);
+  const int buttons = top + 52;
+  StartButton->setGeometry(12, buttons, 150, 28);
+  CancelButton->setGeometry(174, buttons, 110, 28);
+  HelpButton->setGeometry(kWidth - 12 - 110 + 0, buttons, 110, 28);
+  setTabOrder(CancelButton, HelpButton);
+  resize(kWidth, buttons + 40);
+  ui::MenuKeys::GiveMenuKeysPriority(*this);
+}
+
+FileKind TCopyWindow::ChosenKind() const {
+  for (size_t i = 0; i < kind_buttons_.size(); ++i) {
+    if (kind_buttons_[i]->isChecked()) return static_cast<FileKind>(i);
+  }
+  return FileKind::kTable;
+}
+
+QWidget* TCopyWindow::FirstFocus() const { return kind_buttons_[0]; }
+
+void TCopyWindow::showEvent(QShowEvent* event) {
+  if (!event->spontaneous() && !presented_) {
+    presented_ = true;
+    ui::ShowWindow(*this, look_, dialogs_);
+    kind_buttons_[0]->setChecked(true);
+    FirstFocus()->setFocus();
+  }
+  QDialog::showEvent(event);
+}
+
+Stager TCopyWindow::WindowStager() {
+  return [this](const QString& source, const QString& destination, bool large,
+                StagedCopy* staged) {
+    if (!large) return StagedCopy::Stage(source, destination, io_, {}, staged);
+    GaugeLabel->setText(u"Copying "_s + QFileInfo(source).fileName());
+    CopyGauge->setValue(0);
+    SetCopying(true);
+    const CopyResult result = copy_.Stage(
+        source, destination, [this](uint64_t done, uint64_t total) { ShowProgress(done, total); },
+        staged);
+    SetCopying(false);
+    if (result == CopyResult::kCancelled) GaugeLabel->setText(u"Copy stopped"_s);
+    return result;
+  };
+}
+
+void TCopyWindow::SetCopying(bool on) {
+  // While a copy runs only Cancel (which stops it) stays in reach.
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child != CancelButton && child != CopyGauge && child != GaugeLabel) {
+      child->setEnabled(!on);
+    }
+  }
+  if (on) CancelButton->setFocus();
+}
+
+void TCopyWindow::ShowProgress(uint64_t done, uint64_t total) {
+  const int value =
+      total == 0 ? kGaugeSteps : static_cast<int>(std::min<uint64_t>(done, total) * kGaugeSteps / total);
+  CopyGauge->setValue(value);
+  CopyGauge->setFormat(Megabytes(done) + u" of "_s + Megabytes(total) + u" MB"_s);
+}
+
+void TCopyWindow::Finished(bool offer_close) {
+  if (!offer_close) return;
+  CancelButton->setText(u"&Close"_s);
+  CancelButton->setFocus();
+}
+
+void TCopyWindow::reject() {
+  // Escape, the close box and Cancel stop a copy that runs; the window stays.
+  if (copy_.running()) {
+    copy_.Cancel();
+    return;
+  }
+  QDialog::reject();
+}
+
+void TCopyWindow::closeEvent(QCloseEvent* event) {
+  if (copy_.running()) {
+    copy_.Cancel();
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+}  // namespace backup
