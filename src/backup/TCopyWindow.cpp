@@ -64,10 +64,11 @@ TCopyWindow::TCopyWindow(store::Workspace& workspace, store::Dialogs& dialogs,
   StartButton->setDefault(true);
   CancelButton = new QPushButton(u"&Cancel"_s, this);
   CancelButton->setObjectName(u"CancelButton"_s);
-  CancelButton->setAutoDefault(false);
+  // Enter runs the focused button (Close once it says so), else Start.
+  CancelButton->setAutoDefault(true);
   HelpButton = new QPushButton(u"&Help"_s, this);
   HelpButton->setObjectName(u"HelpButton"_s);
-  HelpButton->setAutoDefault(false);
+  HelpButton->setAutoDefault(true);
   connect(StartButton, &QPushButton::clicked, this, [this] { Start(); });
   connect(CancelButton, &QPushButton::clicked, this, &TCopyWindow::reject);
   connect(HelpButton, &QPushButton::clicked, this,
