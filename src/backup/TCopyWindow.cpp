@@ -21,8 +21,15 @@ namespace {
 constexpr int kWidth = 420;
 constexpr int kGaugeSteps = 1000;
 
-QString Megabytes(uint64_t bytes) {
-  return QString::number(static_cast<double>(bytes) / 1e6, 'f', bytes < 10'000'000 ? 1 : 0);
+// "120 of 580 MB": both in the unit that suits the whole.
+QString Amounts(uint64_t done, uint64_t total) {
+  const bool small = total < 1'000'000;
+  const double unit = small ? 1e3 : 1e6;
+  const int decimals = total < 10'000'000 && !small ? 1 : small && total < 10'000 ? 1 : 0;
+  const auto text = [&](uint64_t bytes) {
+    return QString::number(static_cast<double>(bytes) / unit, 'f', decimals);
+  };
+  return text(done) + u" of "_s + text(total) + (small ? u" KB"_s : u" MB"_s);
 }
 
 }  // namespace
@@ -50,7 +57,7 @@ TCopyWindow::TCopyWindow(store::Workspace& workspace, store::Dialogs& dialogs,
     kind_buttons_[i] = radio;
   }
 
-  GaugeLabel = new QLabel(this);
+  GaugeLabel = new QLabel(u"Copy Progress"_s, this);
   GaugeLabel->setObjectName(u"GaugeLabel"_s);
   CopyGauge = new QProgressBar(this);
   CopyGauge->setObjectName(u"CopyGauge"_s);
@@ -76,9 +83,9 @@ TCopyWindow::TCopyWindow(store::Workspace& workspace, store::Dialogs& dialogs,
 }
 
 void TCopyWindow::PlaceBottom(int top) {
-  GaugeLabel->setGeometry(12, top, kWidth - 24, 18);
-  CopyGauge->setGeometry(12, top + 20, kWidth - 24, 20);
-  const int buttons = top + 52;
+  GaugeLabel->setGeometry(12, top, 100, 20);
+  CopyGauge->setGeometry(116, top, kWidth - 128, 20);
+  const int buttons = top + 32;
   StartButton->setGeometry(12, buttons, 150, 28);
   CancelButton->setGeometry(174, buttons, 110, 28);
   HelpButton->setGeometry(kWidth - 12 - 110 + 0, buttons, 110, 28);
@@ -110,14 +117,14 @@ Stager TCopyWindow::WindowStager() {
   return [this](const QString& source, const QString& destination, bool large,
                 StagedCopy* staged) {
     if (!large) return StagedCopy::Stage(source, destination, io_, {}, staged);
-    GaugeLabel->setText(u"Copying "_s + QFileInfo(source).fileName());
-    CopyGauge->setValue(0);
+    copied_name_ = QFileInfo(source).fileName();
+    ShowProgress(0, 0);
     SetCopying(true);
     const CopyResult result = copy_.Stage(
         source, destination, [this](uint64_t done, uint64_t total) { ShowProgress(done, total); },
         staged);
     SetCopying(false);
-    if (result == CopyResult::kCancelled) GaugeLabel->setText(u"Copy stopped"_s);
+    if (result == CopyResult::kCancelled) CopyGauge->setFormat(copied_name_ + u"  stopped"_s);
     return result;
   };
 }
@@ -133,10 +140,12 @@ void TCopyWindow::SetCopying(bool on) {
 }
 
 void TCopyWindow::ShowProgress(uint64_t done, uint64_t total) {
+  // The size is known once the first block is in.
   const int value =
-      total == 0 ? kGaugeSteps : static_cast<int>(std::min<uint64_t>(done, total) * kGaugeSteps / total);
+      total == 0 ? 0 : static_cast<int>(std::min<uint64_t>(done, total) * kGaugeSteps / total);
   CopyGauge->setValue(value);
-  CopyGauge->setFormat(Megabytes(done) + u" of "_s + Megabytes(total) + u" MB"_s);
+  CopyGauge->setFormat(total == 0 ? copied_name_
+                                  : copied_name_ + u"  "_s + Amounts(done, total));
 }
 
 void TCopyWindow::Finished(bool offer_close) {

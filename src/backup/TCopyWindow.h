@@ -79,6 +79,8 @@ class TCopyWindow : public QDialog {
   void ShowProgress(uint64_t done, uint64_t total);
 
   const ui::WindowLook look_;
+  // The file the progress bar is about.
+  QString copied_name_;
   bool presented_ = false;
   BackgroundCopy copy_;
 };

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 
 #include "backup/BackupRun.h"
@@ -52,20 +53,38 @@ TMyBackup::TMyBackup(store::Workspace& workspace, store::Dialogs& dialogs,
   FolderLabel->setObjectName(u"FolderLabel"_s);
   FolderLabel->setGeometry(10, 204, 376, 20);
   FolderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  connect(DirBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this] { FolderLabel->setText(ChosenFolder()); });
-  // The tree fills in the background; the chosen folder comes into view once its parent has.
-  connect(folders_, &QFileSystemModel::directoryLoaded, this, [this] {
-    if (DirBox->currentIndex().isValid()) DirBox->scrollTo(DirBox->currentIndex());
+  connect(DirBox->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    FolderLabel->setText(ChosenFolder());
+    // The user has moved: the tree stops bringing the first choice back into view.
+    follow_chosen_ = choosing_;
   });
+  // The tree fills in the background; the chosen folder comes into view once its parent has.
+  // The folders fill in and sort themselves in the background, moving the chosen one about.
+  connect(folders_, &QFileSystemModel::directoryLoaded, this, &TMyBackup::ShowChosenFolder);
+  connect(folders_, &QFileSystemModel::layoutChanged, this, &TMyBackup::ShowChosenFolder);
+  connect(folders_, &QFileSystemModel::rowsInserted, this, &TMyBackup::ShowChosenFolder);
 
-  PlaceBottom(382);
+  PlaceBottom(384);
   setTabOrder(kind_buttons_[3], DirBox);
   setTabOrder(DirBox, StartButton);
 
   const QString start =
       !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
   ChooseFolder(start);
+}
+
+void TMyBackup::showEvent(QShowEvent* event) {
+  TCopyWindow::showEvent(event);
+  ShowChosenFolder();
+}
+
+void TMyBackup::ShowChosenFolder() {
+  // Once the tree has its size and rows: scrolling before that shows nothing.
+  QTimer::singleShot(0, this, [this] {
+    if (follow_chosen_ && DirBox->currentIndex().isValid()) {
+      DirBox->scrollTo(DirBox->currentIndex(), QAbstractItemView::PositionAtCenter);
+    }
+  });
 }
 
 QString TMyBackup::ChosenFolder() const {
@@ -76,7 +95,10 @@ QString TMyBackup::ChosenFolder() const {
 void TMyBackup::ChooseFolder(const QString& folder) {
   const QModelIndex index = folders_->index(QDir(folder).absolutePath());
   if (!index.isValid()) return;
+  choosing_ = true;
   DirBox->setCurrentIndex(index);
+  choosing_ = false;
+  follow_chosen_ = true;
   DirBox->expand(index);
   DirBox->scrollTo(index);
   FolderLabel->setText(ChosenFolder());

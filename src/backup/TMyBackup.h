@@ -30,10 +30,18 @@ class TMyBackup : public TCopyWindow {
 
  protected:
   void Start() override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  // Brings the chosen folder into view.
+  void ShowChosenFolder();
+
   QFileSystemModel* folders_ = nullptr;
   QString& folder_;
+  // Set while ChooseFolder moves the tree; then, until the user moves in it, the tree keeps
+  // the chosen folder in view.
+  bool choosing_ = false;
+  bool follow_chosen_ = true;
 };
 
 }  // namespace backup

@@ -19,7 +19,7 @@ TMyRestore::TMyRestore(store::Workspace& workspace, store::Dialogs& dialogs,
                    u"&Start Restore"_s},
                   parent),
       folder_(folder) {
-  PlaceBottom(144);
+  PlaceBottom(146);
 }
 
 void TMyRestore::Start() {
