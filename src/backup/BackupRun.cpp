@@ -148,15 +148,7 @@ bool BackupRun::Settings(const QString& folder) {
     Error(kIdenticalFolder);
     return false;
   }
-  store::WaitCursor wait(dialogs_);
-  const CopyResult result = Copy(source, destination, false);
-  wait.End();
-  if (result != CopyResult::kCopied) {
-    CopyFailed();
-    return false;
-  }
-  Succeeded();
-  return true;
+  return CopySmallFile(source, destination);
 }
 
 bool BackupRun::Reports(const QString& folder) {
@@ -172,6 +164,10 @@ bool BackupRun::Reports(const QString& folder) {
     Error(kNoRoomForReports);
     return false;
   }
+  return CopySmallFile(source, destination);
+}
+
+bool BackupRun::CopySmallFile(const QString& source, const QString& destination) {
   store::WaitCursor wait(dialogs_);
   const CopyResult result = Copy(source, destination, false);
   wait.End();

@@ -32,6 +32,8 @@ class BackupRun {
   static QString Destination(const QString& folder, const QString& source);
   // Stages and commits one copy; false when either failed (the destination as it was).
   CopyResult Copy(const QString& source, const QString& destination, bool large);
+  // Copies one file that needs no progress, then says how it went; true on success.
+  bool CopySmallFile(const QString& source, const QString& destination);
   // After the table was closed for the proof of exclusive use: shared again, the search back
   // on when it was, the viewer brought up to date.
   void Reopen(bool search_was_on);

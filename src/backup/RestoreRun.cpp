@@ -291,13 +291,7 @@ bool RestoreRun::Lists(const QString& chosen) {
       missed = true;
       continue;
     }
-    store::WaitCursor wait(dialogs_);
-    const CopyResult result = CopyWholeFile(source, destination, io_);
-    wait.End();
-    if (result != CopyResult::kCopied) {
-      Error(kRestoreFailed);
-      return false;
-    }
+    if (!CopySmallFile(source, destination)) return false;
   }
   Notice(missed ? u"One or more files were not restored.  Restore may not have completed "
                   u"successfully."_s
@@ -326,13 +320,7 @@ bool RestoreRun::Settings(const QString& chosen) {
     Warn(name);
     return true;
   }
-  store::WaitCursor wait(dialogs_);
-  const CopyResult result = CopyWholeFile(source, destination, io_);
-  wait.End();
-  if (result != CopyResult::kCopied) {
-    Error(kRestoreFailed);
-    return false;
-  }
+  if (!CopySmallFile(source, destination)) return false;
   if (open_database) ApplySettings();
   Notice(u"Configuration File restored successfully."_s);
   return true;
@@ -383,16 +371,19 @@ bool RestoreRun::Reports(const QString& chosen) {
     Error(kNoRoom);
     return false;
   }
-  store::WaitCursor wait(dialogs_);
-  const CopyResult result = CopyWholeFile(source, destination, io_);
-  wait.End();
-  if (result != CopyResult::kCopied) {
-    Error(kRestoreFailed);
-    return false;
-  }
+  if (!CopySmallFile(source, destination)) return false;
   if (reports_replaced_) reports_replaced_();
   Notice(kRestored);
   return true;
+}
+
+bool RestoreRun::CopySmallFile(const QString& source, const QString& destination) {
+  store::WaitCursor wait(dialogs_);
+  const CopyResult result = CopyWholeFile(source, destination, io_);
+  wait.End();
+  if (result == CopyResult::kCopied) return true;
+  Error(kRestoreFailed);
+  return false;
 }
 
 // ---- Messages

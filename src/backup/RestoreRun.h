@@ -55,6 +55,9 @@ class RestoreRun {
   // and, when the sort order changed, its index.
   void ApplySettings();
   void ReopenShared();
+  // Copies a list, settings or report definitions file; false after telling the user it
+  // failed.
+  bool CopySmallFile(const QString& source, const QString& destination);
 
   void Error(const QString& text);
   void Warn(const QString& file_name);

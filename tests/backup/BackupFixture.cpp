@@ -74,6 +74,24 @@ QStringList Countries(dbase::Table& table) {
   return countries;
 }
 
+TableHolder::TableHolder(const QString& path) {
+  const std::string native = store::NativePath(path);
+  child_ = std::make_unique<testing_support::ChildProcess>(
+      [native](testing_support::ParentLink& parent) {
+        const auto table = dbase::Table::Open(native, dbase::OpenAccess::kShared);
+        parent.Send('h');
+        parent.Wait();
+        return 0;
+      });
+  char held = 0;
+  holding_ = child_->Receive(&held, 1, 10000);
+}
+
+TableHolder::~TableHolder() {
+  child_->Send('x');
+  EXPECT_TRUE(child_->Wait(10000).exited);
+}
+
 QStringList FilesIn(const QString& folder) {
   QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
   return names;

@@ -15,6 +15,7 @@
 
 #include "backup/FileCopy.h"
 #include "store/RecordingWorkspace.h"
+#include "support/ChildProcess.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
@@ -53,6 +54,21 @@ struct Coin {
 void MakeCollection(const QString& path, const std::vector<Coin>& coins);
 // The countries of the table's records in the order it shows them.
 QStringList Countries(dbase::Table& table);
+// Another process that holds the table at `path` open (shared) until it is destroyed.
+class TableHolder {
+ public:
+  explicit TableHolder(const QString& path);
+  ~TableHolder();
+  TableHolder(const TableHolder&) = delete;
+  TableHolder& operator=(const TableHolder&) = delete;
+  // Whether the process has the table open.
+  bool holding() const { return holding_; }
+
+ private:
+  std::unique_ptr<testing_support::ChildProcess> child_;
+  bool holding_ = false;
+};
+
 // The file names in `folder`, hidden ones included, sorted.
 QStringList FilesIn(const QString& folder);
 

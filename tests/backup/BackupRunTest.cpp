@@ -6,7 +6,6 @@
 #include "BackupFixture.h"
 #include "backup/BackupRun.h"
 #include "store/DatabasePaths.h"
-#include "support/ChildProcess.h"
 #include "support/QtFiles.h"
 
 namespace backup {
@@ -74,15 +73,8 @@ TEST_F(BackupRunTest, BackingUpIntoTheDatabasesOwnFolderCopiesNothing) {
 }
 
 TEST_F(BackupRunTest, ATableAnotherProcessHoldsIsNotBackedUpAndTheSearchStaysOn) {
-  const std::string path = store::NativePath(Master());
-  testing_support::ChildProcess holder([path](testing_support::ParentLink& parent) {
-    const auto table = dbase::Table::Open(path, dbase::OpenAccess::kShared);
-    parent.Send('h');
-    parent.Wait();
-    return 0;
-  });
-  char held = 0;
-  ASSERT_TRUE(holder.Receive(&held, 1, 10000));
+  const TableHolder holder(Master());
+  ASSERT_TRUE(holder.holding());
   workspace_->EnableEndSearch();
 
   EXPECT_FALSE(Run(FileKind::kTable, Backups()));
@@ -93,8 +85,6 @@ TEST_F(BackupRunTest, ATableAnotherProcessHoldsIsNotBackedUpAndTheSearchStaysOn)
   EXPECT_EQ(workspace_->MyTable()->access(), dbase::OpenAccess::kShared);
   EXPECT_TRUE(workspace_->search_on());
   EXPECT_EQ(workspace_->log.last(), u"SetViewerOptions"_s);
-  holder.Send('x');
-  EXPECT_TRUE(holder.Wait(10000).exited);
 }
 
 TEST_F(BackupRunTest, ATableBackupNeedsRoomForTheWholeTable) {

@@ -9,7 +9,6 @@
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
 #include "store/FieldTable.h"
-#include "support/ChildProcess.h"
 #include "support/IndexCheck.h"
 #include "support/QtFiles.h"
 
@@ -139,23 +138,14 @@ TEST_F(RestoreRunTest, TheOpenTableOrOneAlreadyInTheDataFolderIsNotRestoredOverI
 TEST_F(RestoreRunTest, ATableAnotherProcessHoldsIsNotReplaced) {
   MakeCollection(Backup("MASTER.DBF"), {{"Zambia", "1970"}});
   const QByteArray before = ReadBytes(Master());
-  const std::string path = store::NativePath(Master());
-  testing_support::ChildProcess holder([path](testing_support::ParentLink& parent) {
-    const auto table = dbase::Table::Open(path, dbase::OpenAccess::kShared);
-    parent.Send('h');
-    parent.Wait();
-    return 0;
-  });
-  char held = 0;
-  ASSERT_TRUE(holder.Receive(&held, 1, 10000));
+  const TableHolder holder(Master());
+  ASSERT_TRUE(holder.holding());
 
   EXPECT_FALSE(Restore(FileKind::kTable, Backup("MASTER.DBF")));
   EXPECT_EQ(dialogs_.Texts(), (Texts{{u"Quillbury Coins 97"_s, kUnable}}));
   EXPECT_FALSE(dialogs_.shown()[0].under_wait);
   EXPECT_TRUE(ReadBytes(Master()) == before);
   EXPECT_EQ(Shown(), (QStringList{u"Peru"_s, u"Chile"_s, u"Austria"_s}));
-  holder.Send('x');
-  EXPECT_TRUE(holder.Wait(10000).exited);
 }
 
 TEST_F(RestoreRunTest, ARestoreThatFailsLeavesTheOpenCollectionAsItWas) {
