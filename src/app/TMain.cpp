@@ -471,7 +471,7 @@ void TMain::UpdateDatabase() { files_.UpdateDatabase(); }
 void TMain::DoBackup() {
   // The disabled menu item keeps this out of reach in browse mode; this keeps it so whatever
   // calls it.
-  if (browse_mode() || MyTable() == nullptr) return;
+  if (browse_mode()) return;
   backup::TMyBackup window(*this, dialogs_, ui::LookOf(*this, ui::kConfigureColors, false),
                            backup_folder_, this);
   window.exec();
@@ -479,13 +479,12 @@ void TMain::DoBackup() {
 
 void TMain::DoRestore() {
   if (browse_mode()) return;
-  if (MyTable() != nullptr) {
-    backup::TMyRestore window(*this, dialogs_, ui::LookOf(*this, ui::kConfigureColors, false),
-                              backup_folder_, this);
-    connect(&window, &backup::TMyRestore::ReportsRestored, report_window_.get(),
-            &reports::TMyReport::FillReportList);
-    window.exec();
-  }
+  // Also with the table closed (it failed to open): a restored table is a way back.
+  backup::TMyRestore window(*this, dialogs_, ui::LookOf(*this, ui::kConfigureColors, false),
+                            backup_folder_, this);
+  connect(&window, &backup::TMyRestore::ReportsRestored, report_window_.get(),
+          &reports::TMyReport::FillReportList);
+  window.exec();
   DisplayCount();
 }
 
