@@ -10,7 +10,6 @@
 #include <QShowEvent>
 #include <algorithm>
 
-#include "ui/MenuKeys.h"
 
 namespace backup {
 
@@ -91,7 +90,6 @@ void TCopyWindow::PlaceBottom(int top) {
   HelpButton->setGeometry(kWidth - 12 - 110 + 0, buttons, 110, 28);
   setTabOrder(CancelButton, HelpButton);
   resize(kWidth, buttons + 40);
-  ui::MenuKeys::GiveMenuKeysPriority(*this);
 }
 
 FileKind TCopyWindow::ChosenKind() const {

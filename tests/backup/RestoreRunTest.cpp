@@ -270,6 +270,28 @@ TEST_F(RestoreRunTest, ASettingsRestoreAppliesTheOpenDatabasesOwnFile) {
                     u"source drive."_s}}));
 }
 
+TEST_F(RestoreRunTest, ListsAndSettingsOfADatabaseOutsideTheDataFolderGoBesideIt) {
+  const QString elsewhere = root_ + u"/elsewhere"_s;
+  MakeCollection(elsewhere + u"/COINS.DBF"_s, {{"Peru", "1990"}});
+  workspace_->CloseTable();
+  workspace_->set_current_database_path(elsewhere + u"/COINS.DBF"_s);
+  workspace_->set_database_base_path(elsewhere + u"/COINS"_s);
+  workspace_->set_settings_file_path(elsewhere + u"/COINS.INI"_s);
+  workspace_->OpenTable();
+  for (const char* name : {"COINS.001", "COINS.002", "COINS.003", "COINS.INI"}) {
+    WriteBytes(Backup(name), name);
+  }
+  MakeCollection(Backup("COINS.DBF"), {});
+  EXPECT_TRUE(Restore(FileKind::kLists, Backup("COINS.DBF")));
+  EXPECT_TRUE(Restore(FileKind::kSettings, Backup("COINS.DBF")));
+  EXPECT_EQ(FilesIn(elsewhere), (QStringList{u"COINS.001"_s, u"COINS.002"_s, u"COINS.003"_s,
+                                             u"COINS.DBF"_s, u"COINS.INI"_s}));
+  EXPECT_EQ(ReadBytes(elsewhere + u"/COINS.INI"_s), "COINS.INI");
+  EXPECT_EQ(FilesIn(Home()), QStringList{u"MASTER.DBF"_s});
+  EXPECT_TRUE(workspace_->log.contains(u"LoadPickLists "_s + elsewhere + u"/COINS"_s));
+  EXPECT_TRUE(workspace_->log.contains(u"ReadDatabaseSettings "_s + elsewhere + u"/COINS.INI"_s));
+}
+
 TEST_F(RestoreRunTest, TheReportDefinitionsAreReplacedAndTheirListReadAgain) {
   WriteBytes(InHome("VOVIVUZ.URP"), "current");
   EXPECT_FALSE(Restore(FileKind::kReports, Backup("VOVIVUZ.URP")));
