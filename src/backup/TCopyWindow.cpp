@@ -20,11 +20,11 @@ namespace {
 constexpr int kWidth = 420;
 constexpr int kGaugeSteps = 1000;
 
-// "120 of 580 MB": both in the unit that suits the whole.
+// "120 of 580 MB": both in the unit that suits the whole, with a decimal below ten of it.
 QString Amounts(uint64_t done, uint64_t total) {
   const bool small = total < 1'000'000;
   const double unit = small ? 1e3 : 1e6;
-  const int decimals = total < 10'000'000 && !small ? 1 : small && total < 10'000 ? 1 : 0;
+  const int decimals = static_cast<double>(total) / unit < 10 ? 1 : 0;
   const auto text = [&](uint64_t bytes) {
     return QString::number(static_cast<double>(bytes) / unit, 'f', decimals);
   };
@@ -87,7 +87,7 @@ void TCopyWindow::PlaceBottom(int top) {
   const int buttons = top + 32;
   StartButton->setGeometry(12, buttons, 150, 28);
   CancelButton->setGeometry(174, buttons, 110, 28);
-  HelpButton->setGeometry(kWidth - 12 - 110 + 0, buttons, 110, 28);
+  HelpButton->setGeometry(kWidth - 122, buttons, 110, 28);
   setTabOrder(CancelButton, HelpButton);
   resize(kWidth, buttons + 40);
 }
