@@ -131,12 +131,11 @@ Figures MeasureSize(const std::string& dir, uint64_t records, int reps, bool* mi
     Spawn({"sync"});
     QuietDialogs dialogs;
     backup::BackgroundCopy background;
-    backup::BackupRun run(
-        workspace, dialogs, backup::CopyIo::System(),
-        [&background](const QString& source, const QString& destination, bool,
-                      backup::StagedCopy* staged) {
-          return background.Stage(source, destination, {}, staged);
-        });
+    backup::BackupRun run(workspace, dialogs, backup::CopyIo::System(),
+                          [&background](const QString& source, const QString& destination, bool,
+                                        backup::StagedCopy* staged) {
+                            return background.Stage(source, destination, {}, staged);
+                          });
     const auto start = Clock::now();
     const bool done = run.Run(backup::FileKind::kTable, QString::fromStdString(backups));
     const double seconds = Seconds(Clock::now() - start);
@@ -175,8 +174,8 @@ int main(int argc, char** argv) {
       const Figures f = MeasureSize(dir, n, options.reps, &mismatch);
       const std::string size = Megabytes(SizeOf(dir + "/home/MASTER.DBF"));
       const double ratio = *f.backup / *f.cp;
-      rows.push_back({"backup", WithCommas(n), size, FormatSeconds(*f.backup),
-                      FormatSeconds(*f.cp), Format("%.2fx", ratio), Format("<= %.2fx", kLimit),
+      rows.push_back({"backup", WithCommas(n), size, FormatSeconds(*f.backup), FormatSeconds(*f.cp),
+                      Format("%.2fx", ratio), Format("<= %.2fx", kLimit),
                       ratio <= kLimit ? "PASS" : "MISS"});
       rows.push_back({"  (cp + sync)", WithCommas(n), size, FormatSeconds(*f.backup),
                       FormatSeconds(*f.cp_sync), Format("%.2fx", *f.backup / *f.cp_sync),

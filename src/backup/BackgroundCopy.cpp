@@ -24,7 +24,8 @@ CopyResult BackgroundCopy::Stage(const QString& source, const QString& destinati
         },
         staged);
     // Queued, so it also ends a loop that has not started yet.
-    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
   QTimer ticker;
   ticker.setInterval(100);

@@ -152,9 +152,8 @@ bool BackupRun::Settings(const QString& folder) {
 }
 
 bool BackupRun::Reports(const QString& folder) {
-  const QString source = store::FindCompanion(QDir(workspace_.data_folder())
-                                                  .absoluteFilePath(QString::fromUtf16(
-                                                      kReportDefinitionsName)));
+  const QString source = store::FindCompanion(
+      QDir(workspace_.data_folder()).absoluteFilePath(QString::fromUtf16(kReportDefinitionsName)));
   const QString destination = Destination(folder, source);
   if (SameFile(source, destination)) {
     Error(kIdenticalDirectory);
@@ -188,6 +187,8 @@ void BackupRun::Succeeded() {
                        store::MessageIcon::kInformation);
 }
 
-void BackupRun::CopyFailed() { Error(u"An error occurred during backup.  Backup not completed."_s); }
+void BackupRun::CopyFailed() {
+  Error(u"An error occurred during backup.  Backup not completed."_s);
+}
 
 }  // namespace backup

@@ -15,8 +15,7 @@ class BackupRun {
  public:
   // `io` gives the free space; `stager` copies (DirectStager(io) when empty). All must
   // outlive the run.
-  BackupRun(store::Workspace& workspace, store::Dialogs& dialogs, CopyIo& io,
-            Stager stager = {});
+  BackupRun(store::Workspace& workspace, store::Dialogs& dialogs, CopyIo& io, Stager stager = {});
 
   // Backs up `kind` into `folder`. True when the run ended with "Backup completed
   // successfully.", after which the window offers Close.

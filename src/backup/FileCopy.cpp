@@ -51,8 +51,7 @@ bool RangeCopyUnsupported(int err) {
 CopyResult Transfer(int in, int out, uint64_t total, CopyIo& io, const CopyProgress& progress) {
   // Room for the whole file up front: a full disk shows at once rather than after most of a
   // long copy, and the file lies in one piece. File systems without the call just go on.
-  if (total > 0 &&
-      ::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(total)) != 0 &&
+  if (total > 0 && ::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(total)) != 0 &&
       (errno == ENOSPC || errno == EFBIG)) {
     return CopyResult::kFailed;
   }
@@ -209,7 +208,8 @@ bool HasRoomFor(const QString& source, const QString& destination, CopyIo& io) {
 }
 
 bool SameFile(const QString& a, const QString& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (::stat(Native(a).constData(), &sa) == 0 && ::stat(Native(b).constData(), &sb) == 0) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
@@ -225,9 +225,9 @@ bool SameFile(const QString& a, const QString& b) {
 QString UnusedNameBeside(const QString& path, const char* tag) {
   const QFileInfo info(path);
   for (;;) {
-    const QString candidate =
-        info.absolutePath() + u"/."_s + info.fileName() + u'.' + QString::fromLatin1(tag) +
-        u'-' + QString::number(QRandomGenerator::global()->generate(), 36);
+    const QString candidate = info.absolutePath() + u"/."_s + info.fileName() + u'.' +
+                              QString::fromLatin1(tag) + u'-' +
+                              QString::number(QRandomGenerator::global()->generate(), 36);
     if (!QFileInfo::exists(candidate)) return candidate;
   }
 }

@@ -103,8 +103,8 @@ bool RestoreRun::Run(FileKind kind, QString& folder) {
           dialogs_.OpenFileName(u"Restore Data List Files"_s, start, kDatabaseFilter, u"DBF"_s);
       break;
     case FileKind::kSettings:
-      chosen = dialogs_.OpenFileName(u"Restore Configuration File"_s, start, kDatabaseFilter,
-                                     u"DBF"_s);
+      chosen =
+          dialogs_.OpenFileName(u"Restore Configuration File"_s, start, kDatabaseFilter, u"DBF"_s);
       break;
     case FileKind::kReports:
       // The dialog opens with the file's usual name already chosen.
@@ -363,8 +363,9 @@ bool RestoreRun::Reports(const QString& chosen) {
     return false;
   }
   if (!QFileInfo::exists(source)) {
-    Error(u"The Report Definitions file \"VOVIVUZ.URP\" could not be  located on the specified "
-          u"source drive."_s);
+    Error(
+        u"The Report Definitions file \"VOVIVUZ.URP\" could not be  located on the specified "
+        u"source drive."_s);
     return false;
   }
   if (!HasRoomFor(source, destination, io_)) {

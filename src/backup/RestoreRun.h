@@ -21,8 +21,8 @@ class RestoreRun {
   // `io` gives the free space; `stager` copies (DirectStager(io) when empty);
   // `reports_replaced` runs after the report definitions file was restored, for whatever
   // holds its list. All must outlive the run.
-  RestoreRun(store::Workspace& workspace, store::Dialogs& dialogs, CopyIo& io,
-             Stager stager = {}, std::function<void()> reports_replaced = {});
+  RestoreRun(store::Workspace& workspace, store::Dialogs& dialogs, CopyIo& io, Stager stager = {},
+             std::function<void()> reports_replaced = {});
 
   // Asks for the source of `kind` in the file-open dialog, starting in `folder` (the home
   // folder when empty), and restores it; `folder` becomes the chosen file's folder. True

@@ -10,7 +10,6 @@
 #include <QShowEvent>
 #include <algorithm>
 
-
 namespace backup {
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,12 +35,7 @@ QString Amounts(uint64_t done, uint64_t total) {
 TCopyWindow::TCopyWindow(store::Workspace& workspace, store::Dialogs& dialogs,
                          const ui::WindowLook& look, CopyIo& io, const Texts& texts,
                          QWidget* parent)
-    : QDialog(parent),
-      workspace_(workspace),
-      dialogs_(dialogs),
-      io_(io),
-      look_(look),
-      copy_(io) {
+    : QDialog(parent), workspace_(workspace), dialogs_(dialogs), io_(io), look_(look), copy_(io) {
   setObjectName(QString::fromLatin1(texts.object_name));
   setWindowTitle(texts.title);
   setModal(true);
@@ -112,8 +106,7 @@ void TCopyWindow::showEvent(QShowEvent* event) {
 }
 
 Stager TCopyWindow::WindowStager() {
-  return [this](const QString& source, const QString& destination, bool large,
-                StagedCopy* staged) {
+  return [this](const QString& source, const QString& destination, bool large, StagedCopy* staged) {
     if (!large) return StagedCopy::Stage(source, destination, io_, {}, staged);
     copied_name_ = QFileInfo(source).fileName();
     ShowProgress(0, 0);
@@ -142,8 +135,7 @@ void TCopyWindow::ShowProgress(uint64_t done, uint64_t total) {
   const int value =
       total == 0 ? 0 : static_cast<int>(std::min<uint64_t>(done, total) * kGaugeSteps / total);
   CopyGauge->setValue(value);
-  CopyGauge->setFormat(total == 0 ? copied_name_
-                                  : copied_name_ + u"  "_s + Amounts(done, total));
+  CopyGauge->setFormat(total == 0 ? copied_name_ : copied_name_ + u"  "_s + Amounts(done, total));
 }
 
 void TCopyWindow::Finished(bool offer_close) {

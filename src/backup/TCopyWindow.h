@@ -42,10 +42,10 @@ class TCopyWindow : public QDialog {
   struct Texts {
     const char* object_name;
     QString title;
-    QString what;                             // the heading of the panel of kinds
-    std::array<const char*, 4> radio_names;   // in the order of FileKind
+    QString what;                            // the heading of the panel of kinds
+    std::array<const char*, 4> radio_names;  // in the order of FileKind
     std::array<QString, 4> radio_captions;
-    QString start;                            // the Start button's caption
+    QString start;  // the Start button's caption
   };
 
   // `io` is what copies go through (tests pass one that fails). The window's controls below

@@ -6,8 +6,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QTreeView>
 
@@ -19,16 +19,16 @@ using namespace Qt::Literals::StringLiterals;
 
 TMyBackup::TMyBackup(store::Workspace& workspace, store::Dialogs& dialogs,
                      const ui::WindowLook& look, QString& folder, QWidget* parent, CopyIo& io)
-    : TCopyWindow(workspace, dialogs, look, io,
-                  {"TMyBackup",
-                   u"Backup"_s,
-                   u"What To Back Up"_s,
-                   {"BackDBF", "BackLST", "BackINI", "BackURP"},
-                   {u"Current &Database (*.DBF)"_s, u"Data &Lists of Current Database (*.0xx)"_s,
-                    u"Config &File of Current Database (*.INI)"_s,
-                    u"Global &Report Definitions (*.URP)"_s},
-                   u"&Start Back Up"_s},
-                  parent),
+    : TCopyWindow(
+          workspace, dialogs, look, io,
+          {"TMyBackup",
+           u"Backup"_s,
+           u"What To Back Up"_s,
+           {"BackDBF", "BackLST", "BackINI", "BackURP"},
+           {u"Current &Database (*.DBF)"_s, u"Data &Lists of Current Database (*.0xx)"_s,
+            u"Config &File of Current Database (*.INI)"_s, u"Global &Report Definitions (*.URP)"_s},
+           u"&Start Back Up"_s},
+          parent),
       folder_(folder) {
   WherePanel = new QGroupBox(u"Where To Back Up To"_s, this);
   WherePanel->setObjectName(u"WherePanel"_s);
@@ -68,8 +68,7 @@ TMyBackup::TMyBackup(store::Workspace& workspace, store::Dialogs& dialogs,
   setTabOrder(kind_buttons_[3], DirBox);
   setTabOrder(DirBox, StartButton);
 
-  const QString start =
-      !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+  const QString start = !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
   ChooseFolder(start);
 }
 

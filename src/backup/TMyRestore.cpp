@@ -8,16 +8,16 @@ using namespace Qt::Literals::StringLiterals;
 
 TMyRestore::TMyRestore(store::Workspace& workspace, store::Dialogs& dialogs,
                        const ui::WindowLook& look, QString& folder, QWidget* parent, CopyIo& io)
-    : TCopyWindow(workspace, dialogs, look, io,
-                  {"TMyRestore",
-                   u"Restore"_s,
-                   u"What To Restore"_s,
-                   {"RestoreDBF", "RestoreLST", "RestoreINI", "RestoreURP"},
-                   {u"&Database File (*.DBF)"_s, u"Data &Lists of a Database (*.0xx)"_s,
-                    u"Config &File of a Database (*.INI)"_s,
-                    u"Global &Report Definitions (*.URP)"_s},
-                   u"&Start Restore"_s},
-                  parent),
+    : TCopyWindow(
+          workspace, dialogs, look, io,
+          {"TMyRestore",
+           u"Restore"_s,
+           u"What To Restore"_s,
+           {"RestoreDBF", "RestoreLST", "RestoreINI", "RestoreURP"},
+           {u"&Database File (*.DBF)"_s, u"Data &Lists of a Database (*.0xx)"_s,
+            u"Config &File of a Database (*.INI)"_s, u"Global &Report Definitions (*.URP)"_s},
+           u"&Start Restore"_s},
+          parent),
       folder_(folder) {
   PlaceBottom(146);
 }

@@ -76,10 +76,9 @@ TEST(BackupCommandsTest, ARestoredReportFileIsWhatTheReportWindowLists) {
   });
   trigger("MenuReports");
   EXPECT_EQ(reports, 6);
-  EXPECT_EQ(dialogs.Texts(),
-            (std::vector<std::pair<QString, QString>>{
-                {u"Notice"_s, u"Backup completed successfully."_s},
-                {u"Notice"_s, u"Restore completed successfully."_s}}));
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::pair<QString, QString>>{
+                                 {u"Notice"_s, u"Backup completed successfully."_s},
+                                 {u"Notice"_s, u"Restore completed successfully."_s}}));
 }
 
 }  // namespace

@@ -125,8 +125,8 @@ TEST_F(BackupRunTest, ATableBackupNeedsRoomForTheWholeTable) {
 
 TEST_F(BackupRunTest, AFailedWriteLeavesTheOldBackupIntact) {
   const QByteArray older = "an older backup";
-  for (FileKind kind : {FileKind::kTable, FileKind::kLists, FileKind::kSettings,
-                        FileKind::kReports}) {
+  for (FileKind kind :
+       {FileKind::kTable, FileKind::kLists, FileKind::kSettings, FileKind::kReports}) {
     const QString name = kind == FileKind::kTable      ? u"MASTER.DBF"_s
                          : kind == FileKind::kLists    ? u"MASTER.001"_s
                          : kind == FileKind::kSettings ? u"MASTER.INI"_s

@@ -55,11 +55,10 @@ TEST_F(BackupWindowsTest, TheBackupWindowCopiesTheTableIntoTheChosenFolderWithIt
   EXPECT_EQ(window.windowTitle(), u"Backup"_s);
   EXPECT_EQ(window.WhatPanel->title(), u"What To Back Up"_s);
   EXPECT_EQ(window.WherePanel->title(), u"Where To Back Up To"_s);
-  EXPECT_EQ(Captions(window),
-            (QStringList{u"BackDBF Current &Database (*.DBF)"_s,
-                         u"BackLST Data &Lists of Current Database (*.0xx)"_s,
-                         u"BackINI Config &File of Current Database (*.INI)"_s,
-                         u"BackURP Global &Report Definitions (*.URP)"_s}));
+  EXPECT_EQ(Captions(window), (QStringList{u"BackDBF Current &Database (*.DBF)"_s,
+                                           u"BackLST Data &Lists of Current Database (*.0xx)"_s,
+                                           u"BackINI Config &File of Current Database (*.INI)"_s,
+                                           u"BackURP Global &Report Definitions (*.URP)"_s}));
   EXPECT_TRUE(window.kind_buttons_[0]->isChecked());
   EXPECT_EQ(window.ChosenFolder(), Backups());
   EXPECT_EQ(window.FolderLabel->text(), Backups());
@@ -127,11 +126,10 @@ TEST_F(BackupWindowsTest, TheRestoreWindowRestoresTheReportDefinitionsAndSaysSo)
   Present(window);
   EXPECT_EQ(window.windowTitle(), u"Restore"_s);
   EXPECT_EQ(window.WhatPanel->title(), u"What To Restore"_s);
-  EXPECT_EQ(Captions(window),
-            (QStringList{u"RestoreDBF &Database File (*.DBF)"_s,
-                         u"RestoreLST Data &Lists of a Database (*.0xx)"_s,
-                         u"RestoreINI Config &File of a Database (*.INI)"_s,
-                         u"RestoreURP Global &Report Definitions (*.URP)"_s}));
+  EXPECT_EQ(Captions(window), (QStringList{u"RestoreDBF &Database File (*.DBF)"_s,
+                                           u"RestoreLST Data &Lists of a Database (*.0xx)"_s,
+                                           u"RestoreINI Config &File of a Database (*.INI)"_s,
+                                           u"RestoreURP Global &Report Definitions (*.URP)"_s}));
   EXPECT_EQ(window.StartButton->text(), u"&Start Restore"_s);
 
   Accelerator(window, Qt::Key_H);

@@ -52,13 +52,13 @@ TEST_F(FileCopyTest, CopiesEveryByteAndLeavesNothingElseBehind) {
     WriteBytes(Path("copy.dbf"), Pattern(c.size + 100, 9));
     io_.buffered = c.buffered;
     uint64_t last_done = 0, last_total = 0;
-    const CopyResult result =
-        CopyWholeFile(Path("source.dbf"), Path("copy.dbf"), io_, [&](uint64_t done, uint64_t total) {
-          EXPECT_GT(done, last_done) << c.name;
-          last_done = done;
-          last_total = total;
-          return true;
-        });
+    const CopyResult result = CopyWholeFile(Path("source.dbf"), Path("copy.dbf"), io_,
+                                            [&](uint64_t done, uint64_t total) {
+                                              EXPECT_GT(done, last_done) << c.name;
+                                              last_done = done;
+                                              last_total = total;
+                                              return true;
+                                            });
     EXPECT_EQ(result, CopyResult::kCopied) << c.name;
     EXPECT_TRUE(ReadBytes(Path("copy.dbf")) == bytes) << c.name;
     EXPECT_EQ(last_done, static_cast<uint64_t>(c.size)) << c.name;
@@ -80,8 +80,8 @@ TEST_F(FileCopyTest, AFailedCopyLeavesTheOlderCopyAsItWas) {
   };
   const Case cases[] = {
       {"a block written short", true, static_cast<int64_t>(kCopyBlockSize) + 10, false, false},
-      {"the disk full in the kernel copy", false, static_cast<int64_t>(kCopyBlockSize) + 10,
-       false, false},
+      {"the disk full in the kernel copy", false, static_cast<int64_t>(kCopyBlockSize) + 10, false,
+       false},
       {"a disk full from the first byte", true, 0, false, false},
       {"the flush failing", false, -1, true, false},
       {"a copy stopped half-way", false, -1, false, true},

@@ -72,7 +72,9 @@ TEST_F(RestoreRunTest, ATableRestoreOpensTheRestoredTableWithAFreshIndexAndItsOw
     QStringList tags;
   };
   const Case cases[] = {
-      {"sorted by country", {kCountry, 0, 0, 0}, {u"Benin"_s, u"Chad"_s, u"Zambia"_s},
+      {"sorted by country",
+       {kCountry, 0, 0, 0},
+       {u"Benin"_s, u"Chad"_s, u"Zambia"_s},
        {u"NEWINDEX"_s}},
       {"in record order", {0, 0, 0, 0}, {u"Zambia"_s, u"Benin"_s, u"Chad"_s}, {}},
   };
@@ -127,7 +129,8 @@ TEST_F(RestoreRunTest, RestoringTheOpenTablesBackupReplacesItsRecords) {
 
 TEST_F(RestoreRunTest, TheOpenTableOrOneAlreadyInTheDataFolderIsNotRestoredOverItself) {
   MakeCollection(InHome("OTHER.DBF"), {{"Peru", "1990"}});
-  for (const QString& chosen : {Master(), InHome("OTHER.DBF"), Backups() + u"/../home/MASTER.DBF"_s}) {
+  for (const QString& chosen :
+       {Master(), InHome("OTHER.DBF"), Backups() + u"/../home/MASTER.DBF"_s}) {
     dialogs_.ClearShown();
     EXPECT_FALSE(Restore(FileKind::kTable, chosen)) << chosen.toStdString();
     EXPECT_EQ(dialogs_.Texts(), (Texts{{u"Error"_s, kIdentical}})) << chosen.toStdString();
@@ -171,7 +174,10 @@ TEST_F(RestoreRunTest, ARestoreThatFailsLeavesTheOpenCollectionAsItWas) {
     std::pair<QString, QString> message;
   };
   const Case cases[] = {
-      {"a failed write over the open table", "MASTER.DBF", 100, std::nullopt,
+      {"a failed write over the open table",
+       "MASTER.DBF",
+       100,
+       std::nullopt,
        {u"Error"_s, kFailed}},
       {"a failed write of another table", "COINS.DBF", 100, std::nullopt, {u"Error"_s, kFailed}},
       {"no room for the table", "MASTER.DBF", -1, size - 1, {u"Error"_s, kNoRoom}},
@@ -190,7 +196,8 @@ TEST_F(RestoreRunTest, ARestoreThatFailsLeavesTheOpenCollectionAsItWas) {
   dialogs_.ClearShown();
   EXPECT_FALSE(Restore(FileKind::kTable, Backup("ODD.DBF")));
   ASSERT_EQ(dialogs_.Texts().size(), 1u);
-  EXPECT_TRUE(dialogs_.Texts()[0].second.startsWith(kFailed)) << dialogs_.Texts()[0].second.toStdString();
+  EXPECT_TRUE(dialogs_.Texts()[0].second.startsWith(kFailed))
+      << dialogs_.Texts()[0].second.toStdString();
 
   EXPECT_TRUE(ReadBytes(Master()) == table_before);
   EXPECT_TRUE(ReadBytes(InHome("MASTER.MDX")) == index_before);
@@ -208,7 +215,8 @@ TEST_F(RestoreRunTest, ListsComeFromTheChosenFolderUnderTheOpenDatabasesName) {
     Texts messages;
   };
   const Case cases[] = {
-      {"all three", {u"MASTER.001"_s, u"MASTER.002"_s, u"MASTER.003"_s},
+      {"all three",
+       {u"MASTER.001"_s, u"MASTER.002"_s, u"MASTER.003"_s},
        {{u"Notice"_s, u"ALL proper \"Data List\" files restored successfully."_s}}},
       {"no Topic list",
        {u"MASTER.001"_s, u"MASTER.003"_s},
