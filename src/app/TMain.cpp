@@ -29,6 +29,8 @@
 #include "app/TTipOfDay.h"
 #include "app/Tips.h"
 #include "app/ViewerColumns.h"
+#include "backup/TMyBackup.h"
+#include "backup/TMyRestore.h"
 #include "edit/TColorConfig.h"
 #include "edit/TMyEditBox.h"
 #include "edit/TViewConfig.h"
@@ -491,11 +493,22 @@ void TMain::OpenSaveFile(int slot) {
 void TMain::UpdateDatabase() { files_.UpdateDatabase(); }
 
 void TMain::DoBackup() {
-  // Does nothing yet: the backup window comes with backup and restore.
+  // The disabled menu item keeps this out of reach in browse mode; this keeps it so whatever
+  // calls it.
+  if (browse_mode()) return;
+  backup::TMyBackup window(*this, dialogs_, ui::LookOf(*this, ui::kConfigureColors, false),
+                           backup_folder_, this);
+  window.exec();
 }
 
 void TMain::DoRestore() {
-  // The restore window comes with backup and restore; the count is shown as after a restore.
+  if (browse_mode()) return;
+  // Also with the table closed (it failed to open): a restored table is a way back.
+  backup::TMyRestore window(*this, dialogs_, ui::LookOf(*this, ui::kConfigureColors, false),
+                            backup_folder_, this);
+  connect(&window, &backup::TMyRestore::ReportsRestored, report_window_.get(),
+          &reports::TMyReport::FillReportList);
+  window.exec();
   DisplayCount();
 }
 

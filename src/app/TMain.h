@@ -202,6 +202,8 @@ class TMain : public QMainWindow, public store::Workspace {
   std::unique_ptr<find::TMyLocateDialog> locate_;
 
   QSize screen_size_;  // empty: the primary screen
+  // The folder of the last backup or restore of this run, where the next one starts.
+  QString backup_folder_;
 
   // ---- Controls, named as the user documentation and the tests know them.
   // The menu item, lettered button and speed button of each row of MainCommands(), in its
