@@ -134,6 +134,7 @@ class ReportDesigner {
                  double page_width, double page_height);
 
   ReportDefinition& definition() { return file_.working(); }
+  const ReportDefinition& definition() const { return file_.working(); }
   bool new_edit() const { return new_edit_; }
   // The record written by the last Update (or deleted by Delete).
   int index() const { return index_; }
