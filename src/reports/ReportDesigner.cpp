@@ -53,15 +53,15 @@ bool SwitchLineWidth(ReportDefinition& definition, int to, store::Dialogs& dialo
     body_size = 8;
     if (from == 150 &&
         !dialogs.Ask(u"Warning"_s,
-                      u"Switching to 120 characters from 150 will truncate the current defined "
-                      "lines.  In addition, the font size will be reset to a 8 point as a "
+                     u"Switching to 120 characters from 150 will truncate the current defined "
+                     "lines.  In addition, the font size will be reset to a 8 point as a "
                      "default.  Are you sure you wish to do this?"_s)) {
       return false;
     }
   } else if (from == 120 || from == 150) {
     if (!dialogs.Ask(u"Warning"_s,
-                      u"Switching to 90 characters from 120 or 150 will truncate the current "
-                      "defined lines.  In addition, the font size will be reset to a 10 point "
+                     u"Switching to 90 characters from 120 or 150 will truncate the current "
+                     "defined lines.  In addition, the font size will be reset to a 10 point "
                      "as a default.  Are you sure you wish to do this?"_s)) {
       return false;
     }
@@ -100,7 +100,8 @@ QStringList PartFieldList(bool totals_line, const store::DatabaseSettings& setti
 }
 
 QString PartCaption(int line, int item) {
-  return line == 0 ? u"Totals Line, Item %1"_s.arg(item) : u"Line %1, Item %2"_s.arg(line).arg(item);
+  return line == 0 ? u"Totals Line, Item %1"_s.arg(item)
+                   : u"Line %1, Item %2"_s.arg(line).arg(item);
 }
 
 PartChoice PartOf(const ReportItem& item, bool totals_line) {
@@ -231,8 +232,8 @@ QString MarginText(double inches) { return QString::number(inches, 'f', 2); }
 
 // ---- The definition being designed
 
-ReportDesigner::ReportDesigner(ReportFile& file, store::Dialogs& dialogs, bool new_edit,
-                               int index, double page_width, double page_height)
+ReportDesigner::ReportDesigner(ReportFile& file, store::Dialogs& dialogs, bool new_edit, int index,
+                               double page_width, double page_height)
     : file_(file),
       dialogs_(dialogs),
       opening_name_(file.working().ReportName),
@@ -316,9 +317,9 @@ ReportDesigner::Outcome ReportDesigner::Update(const DefinitionForm& form, FormF
   bool as_new = new_edit_;
   if (!new_edit_ && def.ReportName != opening_name_) {
     switch (dialogs_.AskYesNoCancel(
-                u"Warning"_s,
-                u"Report Title has changed!  Do you wish to save this as a new report?   (YES "
-                "saves as new report.  NO overwrites old report.  CANCEL aborts.)"_s)) {
+        u"Warning"_s,
+        u"Report Title has changed!  Do you wish to save this as a new report?   (YES "
+        "saves as new report.  NO overwrites old report.  CANCEL aborts.)"_s)) {
       case store::Answer::kCancel:
         return Outcome::kStay;
       case store::Answer::kYes:

@@ -45,8 +45,8 @@ enum class PartKind { kFiller, kLabel, kField };
 
 struct PartChoice {
   PartKind kind = PartKind::kFiller;
-  QString width;     // as typed
-  QString label;     // as typed; used for a label
+  QString width;       // as typed
+  QString label;       // as typed; used for a label
   int field_row = -1;  // row of the field list; -1 none
 };
 

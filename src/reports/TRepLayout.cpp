@@ -63,9 +63,8 @@ void TLayoutArea::paintEvent(QPaintEvent* /*event*/) {
         align |= Qt::AlignLeft;
       }
       if (metrics.horizontalAdvance(text) > inside.width()) {
-        text = CutToFit(text, [&](const QString& t) {
-          return metrics.horizontalAdvance(t) <= inside.width();
-        });
+        text = CutToFit(
+            text, [&](const QString& t) { return metrics.horizontalAdvance(t) <= inside.width(); });
         align = Qt::AlignVCenter | Qt::AlignLeft;
       }
       painter.setPen(colour);
@@ -91,8 +90,7 @@ void TLayoutArea::mouseReleaseEvent(QMouseEvent* event) {
   const std::optional<LayoutCell> pressed = pressed_;
   pressed_.reset();
   // A click is a press and a release on the same cell.
-  if (pressed && released && pressed->line == released->line &&
-      pressed->item == released->item) {
+  if (pressed && released && pressed->line == released->line && pressed->item == released->item) {
     SetCurrent(released);
     layout_.EditCell(released->line, released->item);
   }
@@ -267,8 +265,8 @@ QString TRepLayout::CellText(const ReportItem& item, bool totals_line) const {
 }
 
 void TRepLayout::EditCell(int line, int item) {
-  TReportPart part(dialogs_, workspace_.settings().database, LineOf(line), line, item,
-                   line_width_, this);
+  TReportPart part(dialogs_, workspace_.settings().database, LineOf(line), line, item, line_width_,
+                   this);
   ui::ShowWindow(part, ui::LookOf(workspace_, ui::kReportColors, false), dialogs_);
   part.Prepare();
   if (part.exec() != QDialog::Accepted) return;

@@ -35,8 +35,7 @@ ReportFontSpec ReportFontOf(const store::GridFont& font) {
   return report_font;
 }
 
-TReportFonts::TReportFonts(store::Dialogs& dialogs, ReportDefinition& definition,
-                           QWidget* parent)
+TReportFonts::TReportFonts(store::Dialogs& dialogs, ReportDefinition& definition, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), definition_(definition) {
   setObjectName(u"TReportFonts"_s);
   setWindowTitle(u"Report Fonts"_s);
@@ -54,8 +53,8 @@ TReportFonts::TReportFonts(store::Dialogs& dialogs, ReportDefinition& definition
   const Row rows[] = {
       {"TitleFontLabel", u"&Titles Font"_s, "TitleFont", "TitleFontButton", &TitleFont,
        &TitleFontButton, &definition_.TitleFont},
-      {"ColumnFontLabel", u"&Column Header Font"_s, "ColumnFont", "ColumnFontButton",
-       &ColumnFont, &ColumnFontButton, &definition_.ColumnFont},
+      {"ColumnFontLabel", u"&Column Header Font"_s, "ColumnFont", "ColumnFontButton", &ColumnFont,
+       &ColumnFontButton, &definition_.ColumnFont},
       {"BodyFontLabel", u"Report &Body Font"_s, "BodyFont", "BodyFontButton", &BodyFont,
        &BodyFontButton, &definition_.BodyFont},
       {"FootnoteFontLabel", u"&Footnote Font"_s, "FootnoteFont", "FootnoteFontButton",

@@ -51,23 +51,21 @@ TReportPart::TReportPart(store::Dialogs& dialogs, const store::DatabaseSettings&
   kinds->addButton(RadioLabel);
   kinds->addButton(RadioField);
 
-  auto* width_label = new QLabel(u"&Width"_s, this);
-  width_label->setObjectName(u"WidthLabel"_s);
-  width_label->setGeometry(10, 158, 100, 20);
-  FieldWidth = new QLineEdit(this);
-  FieldWidth->setObjectName(u"FieldWidth"_s);
-  FieldWidth->setGeometry(10, 180, 60, 24);
-  FieldWidth->setMaxLength(3);
-  width_label->setBuddy(FieldWidth);
-
-  auto* label_label = new QLabel(u"Label &Name"_s, this);
-  label_label->setObjectName(u"LabelNameLabel"_s);
-  label_label->setGeometry(10, 214, 200, 20);
-  LabelName = new QLineEdit(this);
-  LabelName->setObjectName(u"LabelName"_s);
-  LabelName->setGeometry(10, 236, 220, 24);
-  LabelName->setMaxLength(kLabelMax);
-  label_label->setBuddy(LabelName);
+  // An entry field under its label, which takes the user to it.
+  const auto labelled_edit = [this](const char* label_name, const QString& caption,
+                                    const char* name, int y, int width, int max_length) {
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QString::fromLatin1(label_name));
+    label->setGeometry(10, y, 200, 20);
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(10, y + 22, width, 24);
+    edit->setMaxLength(max_length);
+    label->setBuddy(edit);
+    return edit;
+  };
+  FieldWidth = labelled_edit("WidthLabel", u"&Width"_s, "FieldWidth", 158, 60, 3);
+  LabelName = labelled_edit("LabelNameLabel", u"Label &Name"_s, "LabelName", 214, 220, kLabelMax);
 
   auto* fields_label = new QLabel(u"Fiel&ds"_s, this);
   fields_label->setObjectName(u"FieldsLabel"_s);

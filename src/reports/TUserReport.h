@@ -25,8 +25,8 @@ class TUserReport : public QDialog {
  public:
   // Designs the working definition of `file`: a new one (`new_edit`) or the record at `index`.
   // Everything passed must outlive the window.
-  TUserReport(store::Workspace& workspace, store::Dialogs& dialogs, ReportFile& file,
-              bool new_edit, int index, QWidget* parent = nullptr);
+  TUserReport(store::Workspace& workspace, store::Dialogs& dialogs, ReportFile& file, bool new_edit,
+              int index, QWidget* parent = nullptr);
   ~TUserReport() override;
 
   // The opening steps: the controls filled from the working definition, Delete only for a

@@ -41,18 +41,16 @@ FontChoiceDialog::FontChoiceDialog(const store::GridFont& font, int min_size, in
   size_label->setBuddy(SizeBox);
 
   auto* effects = new QGroupBox(u"Effects"_s, this);
-  BoldCheck = new QCheckBox(u"&Bold"_s, effects);
-  BoldCheck->setObjectName(u"BoldCheck"_s);
-  BoldCheck->setChecked(font.bold);
-  ItalicCheck = new QCheckBox(u"&Italic"_s, effects);
-  ItalicCheck->setObjectName(u"ItalicCheck"_s);
-  ItalicCheck->setChecked(font.italic);
-  UnderlineCheck = new QCheckBox(u"&Underline"_s, effects);
-  UnderlineCheck->setObjectName(u"UnderlineCheck"_s);
-  UnderlineCheck->setChecked(font.underline);
-  StrikeOutCheck = new QCheckBox(u"Stri&keout"_s, effects);
-  StrikeOutCheck->setObjectName(u"StrikeOutCheck"_s);
-  StrikeOutCheck->setChecked(font.strikeout);
+  const auto style = [effects](const char* name, const QString& caption, bool on) {
+    auto* box = new QCheckBox(caption, effects);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setChecked(on);
+    return box;
+  };
+  BoldCheck = style("BoldCheck", u"&Bold"_s, font.bold);
+  ItalicCheck = style("ItalicCheck", u"&Italic"_s, font.italic);
+  UnderlineCheck = style("UnderlineCheck", u"&Underline"_s, font.underline);
+  StrikeOutCheck = style("StrikeOutCheck", u"Stri&keout"_s, font.strikeout);
   ColorButton = new QPushButton(u"C&olor..."_s, effects);
   ColorButton->setObjectName(u"ColorButton"_s);
   auto* effects_layout = new QGridLayout(effects);

@@ -1,10 +1,9 @@
-#include "reports/ReportDesigner.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <vector>
 
+#include "reports/ReportDesigner.h"
 #include "support/QtFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
@@ -48,7 +47,9 @@ TEST(RebalanceLineTest, BringsTheUsedItemsToTheLineWidth) {
   const Case cases[] = {
       {"a new line given 30 on 90 leaves the rest to item 2", {30}, 90, {30, 60}},
       {"a new line's 150 is cut to 90", {150}, 90, {90}},
-      {"widths that overshoot are cut where the sum passes the width", {40, 40, 40, 10}, 90,
+      {"widths that overshoot are cut where the sum passes the width",
+       {40, 40, 40, 10},
+       90,
        {40, 40, 10}},
       {"a line that already fits stays as it is", {20, 70}, 90, {20, 70}},
       {"item 20 is widened when all twenty fall short", twenty_twos, 90, widened},
@@ -88,17 +89,40 @@ TEST(SwitchLineWidthTest, AsksWhereLinesAreCutAndResetsTheBodyFont) {
     Widths line1;
   };
   const Case cases[] = {
-      {"90 to 150 asks nothing", 90, 150, {}, true, 6,
-       {{u"Notice"_s, notice150}}, {30, 60, 60}},
+      {"90 to 150 asks nothing", 90, 150, {}, true, 6, {{u"Notice"_s, notice150}}, {30, 60, 60}},
       {"120 to 150 asks nothing", 120, 150, {}, true, 6, {{u"Notice"_s, notice150}}, {30, 60, 60}},
       {"90 to 120 asks nothing", 90, 120, {}, true, 8, {{u"Notice"_s, notice120}}, {30, 60, 30}},
-      {"150 to 120 with Yes cuts the lines", 150, 120, true, true, 8,
-       {{u"Warning"_s, to120}, {u"Notice"_s, notice120}}, {30, 60, 30}},
-      {"150 to 120 with No leaves everything", 150, 120, false, false, 9,
-       {{u"Warning"_s, to120}}, {30, 60, 0, 40}},
-      {"120 to 90 with Yes says nothing more", 120, 90, true, true, 10, {{u"Warning"_s, to90}},
+      {"150 to 120 with Yes cuts the lines",
+       150,
+       120,
+       true,
+       true,
+       8,
+       {{u"Warning"_s, to120}, {u"Notice"_s, notice120}},
+       {30, 60, 30}},
+      {"150 to 120 with No leaves everything",
+       150,
+       120,
+       false,
+       false,
+       9,
+       {{u"Warning"_s, to120}},
+       {30, 60, 0, 40}},
+      {"120 to 90 with Yes says nothing more",
+       120,
+       90,
+       true,
+       true,
+       10,
+       {{u"Warning"_s, to90}},
        {30, 60}},
-      {"150 to 90 with No leaves everything", 150, 90, false, false, 9, {{u"Warning"_s, to90}},
+      {"150 to 90 with No leaves everything",
+       150,
+       90,
+       false,
+       false,
+       9,
+       {{u"Warning"_s, to90}},
        {30, 60, 0, 40}},
   };
   for (const Case& c : cases) {
@@ -139,26 +163,78 @@ TEST(ApplyPartTest, StoresTheCellAndRebalancesOrRefuses) {
     Widths widths;
   };
   const Case cases[] = {
-      {"a filler 30 wide on a new 90 line", false, 0, {PartKind::kFiller, u" 30 "_s, {}, -1}, 90,
-       nullptr, {u"<FILLER>"_s, 0, 30, {}}, {30, 60}},
-      {"a label keeps 40 characters of its trimmed text", false, 0,
-       {PartKind::kLabel, u"12"_s, u"  "_s + QString(45, u'x') + u" "_s, -1}, 120, nullptr,
-       {u"<LABEL>"_s, 0, 12, QString(40, u'x')}, {12, 108}},
-      {"a field takes its table name and number", false, 0,
-       {PartKind::kField, u"20"_s, u"ignored"_s, 5}, 90, nullptr,
-       {u"PurchasePr"_s, 6, 20, {}}, {20, 70}},
-      {"a totals field takes its totals name", true, 0, {PartKind::kField, u"8"_s, {}, 3}, 90,
-       nullptr, {u"Quantity"_s, 4, 8, {}}, {8, 82}},
-      {"width 0 makes the cell take the rest", false, 0, {PartKind::kFiller, u"0"_s, {}, -1}, 90,
-       nullptr, {u"<FILLER>"_s, 0, 90, {}}, {90}},
-      {"a width that is not a number", false, 0, {PartKind::kFiller, u"3x"_s, {}, -1}, 90,
-       u"Invalid width entered.  Please correct.", {}, {150}},
-      {"an empty width", false, 0, {PartKind::kFiller, u" "_s, {}, -1}, 90,
-       u"Invalid width entered.  Please correct.", {}, {150}},
-      {"a negative width", false, 0, {PartKind::kFiller, u"-5"_s, {}, -1}, 90,
-       u"Invalid width entered.  Please correct.", {}, {150}},
-      {"a field without a row", false, 0, {PartKind::kField, u"10"_s, {}, -1}, 90,
-       u"No field has been selected.  Please choose one.", {}, {150}},
+      {"a filler 30 wide on a new 90 line",
+       false,
+       0,
+       {PartKind::kFiller, u" 30 "_s, {}, -1},
+       90,
+       nullptr,
+       {u"<FILLER>"_s, 0, 30, {}},
+       {30, 60}},
+      {"a label keeps 40 characters of its trimmed text",
+       false,
+       0,
+       {PartKind::kLabel, u"12"_s, u"  "_s + QString(45, u'x') + u" "_s, -1},
+       120,
+       nullptr,
+       {u"<LABEL>"_s, 0, 12, QString(40, u'x')},
+       {12, 108}},
+      {"a field takes its table name and number",
+       false,
+       0,
+       {PartKind::kField, u"20"_s, u"ignored"_s, 5},
+       90,
+       nullptr,
+       {u"PurchasePr"_s, 6, 20, {}},
+       {20, 70}},
+      {"a totals field takes its totals name",
+       true,
+       0,
+       {PartKind::kField, u"8"_s, {}, 3},
+       90,
+       nullptr,
+       {u"Quantity"_s, 4, 8, {}},
+       {8, 82}},
+      {"width 0 makes the cell take the rest",
+       false,
+       0,
+       {PartKind::kFiller, u"0"_s, {}, -1},
+       90,
+       nullptr,
+       {u"<FILLER>"_s, 0, 90, {}},
+       {90}},
+      {"a width that is not a number",
+       false,
+       0,
+       {PartKind::kFiller, u"3x"_s, {}, -1},
+       90,
+       u"Invalid width entered.  Please correct.",
+       {},
+       {150}},
+      {"an empty width",
+       false,
+       0,
+       {PartKind::kFiller, u" "_s, {}, -1},
+       90,
+       u"Invalid width entered.  Please correct.",
+       {},
+       {150}},
+      {"a negative width",
+       false,
+       0,
+       {PartKind::kFiller, u"-5"_s, {}, -1},
+       90,
+       u"Invalid width entered.  Please correct.",
+       {},
+       {150}},
+      {"a field without a row",
+       false,
+       0,
+       {PartKind::kField, u"10"_s, {}, -1},
+       90,
+       u"No field has been selected.  Please choose one.",
+       {},
+       {150}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,8 +251,9 @@ TEST(ApplyPartTest, StoresTheCellAndRebalancesOrRefuses) {
       EXPECT_TRUE(dialogs.Texts().empty());
     } else {
       EXPECT_EQ(line, before);
-      EXPECT_EQ(dialogs.Texts(), (std::vector<std::pair<QString, QString>>{
-                                     {u"Error"_s, QString::fromUtf16(c.refused)}}));
+      EXPECT_EQ(
+          dialogs.Texts(),
+          (std::vector<std::pair<QString, QString>>{{u"Error"_s, QString::fromUtf16(c.refused)}}));
       EXPECT_EQ(on_width, QString::fromUtf16(c.refused) == bad_width);
       EXPECT_EQ(dialogs.beeps(), 1);
     }
@@ -193,14 +270,21 @@ TEST(ApplyPartTest, AnEditedItemOpensAsItWasStored) {
     int row;
   };
   const Case cases[] = {
-      {"a label shows its text", false, {u"<LABEL>"_s, 0, 12, u"Year:"_s}, PartKind::kLabel,
-       u"Year:"_s, -1},
+      {"a label shows its text",
+       false,
+       {u"<LABEL>"_s, 0, 12, u"Year:"_s},
+       PartKind::kLabel,
+       u"Year:"_s,
+       -1},
       {"a filler selects no row", false, {u"<FILLER>"_s, 0, 5, {}}, PartKind::kFiller, {}, -1},
       {"a field selects its row", false, {u"Descriptio"_s, 10, 40, {}}, PartKind::kField, {}, 9},
-      {"a totals field selects its totals row", true, {u"Purchase Price"_s, 2, 12, {}},
-       PartKind::kField, {}, 1},
-      {"an unknown name selects no row", false, {u"Nothing"_s, 3, 4, {}}, PartKind::kField, {},
-       -1},
+      {"a totals field selects its totals row",
+       true,
+       {u"Purchase Price"_s, 2, 12, {}},
+       PartKind::kField,
+       {},
+       1},
+      {"an unknown name selects no row", false, {u"Nothing"_s, 3, 4, {}}, PartKind::kField, {}, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,9 +302,8 @@ TEST(ApplyPartTest, AnEditedItemOpensAsItWasStored) {
   ASSERT_EQ(record.size(), 20);
   EXPECT_EQ(record[0], u"Country"_s);
   EXPECT_EQ(record[9], u"Notes"_s);
-  EXPECT_EQ(PartFieldList(true, settings),
-            (QStringList{u"Market Value"_s, u"Purchase Price"_s, u"Premium Value"_s,
-                         u"Quantity"_s}));
+  EXPECT_EQ(PartFieldList(true, settings), (QStringList{u"Market Value"_s, u"Purchase Price"_s,
+                                                        u"Premium Value"_s, u"Quantity"_s}));
 }
 
 TEST(LayoutGeometryTest, CellsFollowTheWidthsAndTheScale) {
@@ -271,9 +354,13 @@ TEST(ReadValuesTest, NumberOfLinesAndMarginsAsTyped) {
     std::optional<double> margin;
   };
   const Case cases[] = {
-      {"0", 0, 0.0},          {" 12 ", 12, 12.0}, {"13", std::nullopt, 13.0},
-      {"-1", std::nullopt, std::nullopt}, {"1.5", std::nullopt, 1.5},
-      {"", std::nullopt, std::nullopt},   {"abc", std::nullopt, std::nullopt},
+      {"0", 0, 0.0},
+      {" 12 ", 12, 12.0},
+      {"13", std::nullopt, 13.0},
+      {"-1", std::nullopt, std::nullopt},
+      {"1.5", std::nullopt, 1.5},
+      {"", std::nullopt, std::nullopt},
+      {"abc", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -342,8 +429,8 @@ TEST_F(ReportDesignerTest, RenamingOffersANewRecordAndYesLeavesTheOldOne) {
   const QString question =
       u"Report Title has changed!  Do you wish to save this as a new report?   (YES saves as "
       "new report.  NO overwrites old report.  CANCEL aborts.)"_s;
-  EXPECT_EQ(dialogs_.Texts(), (std::vector<std::pair<QString, QString>>{
-                                  {u"Warning"_s, question}, {u"Warning"_s, question}}));
+  EXPECT_EQ(dialogs_.Texts(), (std::vector<std::pair<QString, QString>>{{u"Warning"_s, question},
+                                                                        {u"Warning"_s, question}}));
 }
 
 TEST_F(ReportDesignerTest, RenamingWithNoOverwritesTheRecord) {
@@ -391,8 +478,8 @@ TEST_F(ReportDesignerTest, BadSettingsAreRefusedAndNothingIsStored) {
   const Case cases[] = {
       {"thirteen lines", [](DefinitionForm& f) { f.num_lines = u"13"_s; }, FormField::kNumLines,
        u"Number of lines must be in range of 0 to 12.  Please correct."},
-      {"lines not a number", [](DefinitionForm& f) { f.num_lines = u"x"_s; },
-       FormField::kNumLines, u"Number of lines must be in range of 0 to 12.  Please correct."},
+      {"lines not a number", [](DefinitionForm& f) { f.num_lines = u"x"_s; }, FormField::kNumLines,
+       u"Number of lines must be in range of 0 to 12.  Please correct."},
       {"a bottom margin that is not a number",
        [](DefinitionForm& f) { f.bottom_margin = u"half"_s; }, FormField::kBottomMargin,
        u"The Bottom margin must be a number of inches, 0 or more.  Please correct."},
@@ -425,8 +512,9 @@ TEST_F(ReportDesignerTest, BadSettingsAreRefusedAndNothingIsStored) {
     FormField focus = FormField::kNone;
     EXPECT_EQ(designer.Update(form, &focus), ReportDesigner::Outcome::kStay);
     EXPECT_EQ(focus, c.focus);
-    EXPECT_EQ(dialogs_.Texts(), (std::vector<std::pair<QString, QString>>{
-                                    {u"Notice"_s, QString::fromUtf16(c.message)}}));
+    EXPECT_EQ(
+        dialogs_.Texts(),
+        (std::vector<std::pair<QString, QString>>{{u"Notice"_s, QString::fromUtf16(c.message)}}));
     EXPECT_EQ(designer.definition(), loaded);
   }
   EXPECT_EQ(testing_support::ReadBytes(file_.path()), before);

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "reports/ReportFile.h"
+#include "reports/ReportTesting.h"
 #include "reports/TMyPreview.h"
 #include "reports/TMyReport.h"
 #include "reports/TPrintRange.h"
@@ -20,7 +21,6 @@
 #include "reports/TUserReport.h"
 #include "store/CollectionTable.h"
 #include "store/RecordingWorkspace.h"
-#include "reports/RunDriver.h"
 #include "support/Modal.h"
 #include "support/PdfText.h"
 #include "support/QtFiles.h"

@@ -1,5 +1,3 @@
-#include "reports/TUserReport.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,11 +12,12 @@
 #include <QTest>
 
 #include "reports/ReportFile.h"
-#include "reports/RunDriver.h"
+#include "reports/ReportTesting.h"
 #include "reports/TMyReport.h"
 #include "reports/TRepLayout.h"
 #include "reports/TReportFonts.h"
 #include "reports/TReportPart.h"
+#include "reports/TUserReport.h"
 #include "store/CollectionTable.h"
 #include "store/RecordingWorkspace.h"
 #include "support/Modal.h"
@@ -35,17 +34,6 @@ using testing_support::ReadBytes;
 using testing_support::ScriptedDialogs;
 using testing_support::TempDir;
 
-// Golden files live in tests/reports/data/golden; a run with QUILL_UPDATE_GOLDEN=1 writes them.
-void ExpectGolden(const QString& name, const QString& text) {
-  const QString path =
-      QStringLiteral(QUILL_SOURCE_DIR "/tests/reports/data/golden/") + name + u".txt"_s;
-  if (qEnvironmentVariableIsSet("QUILL_UPDATE_GOLDEN")) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    testing_support::WriteBytes(path, text.toUtf8());
-  }
-  EXPECT_EQ(text, QString::fromUtf8(ReadBytes(path))) << "golden file " << name.toStdString();
-}
-
 // The centre of the cell of item `item` (0-based) of `line` (0 the totals line) as drawn.
 QPoint CellCentre(const TRepLayout& layout, int line, int item) {
   for (const LayoutCell& cell : layout.CellsOf(line)) {
@@ -58,7 +46,7 @@ QPoint CellCentre(const TRepLayout& layout, int line, int item) {
 struct Part {
   PartKind kind;
   const char16_t* width;
-  int row = -1;             // field list row
+  int row = -1;  // field list row
   const char16_t* label = u"";
 };
 
@@ -302,11 +290,13 @@ TEST_F(TUserReportTest, NoLinesShowNoRecordRowsAndBadInputIsRefusedInPlace) {
     designer.NumLines->setText(u"0"_s);
     designer.UpdateButton->click();
   });
-  EXPECT_EQ(dialogs_.Texts(),
-            (std::vector<std::pair<QString, QString>>{
-                {u"Notice"_s, u"The Left margin must be a number of inches, 0 or more.  Please "
-                              "correct."_s},
-                {u"Notice"_s, u"Number of lines must be in range of 0 to 12.  Please correct."_s}}));
+  EXPECT_EQ(
+      dialogs_.Texts(),
+      (std::vector<std::pair<QString, QString>>{
+          {u"Notice"_s,
+           u"The Left margin must be a number of inches, 0 or more.  Please "
+           "correct."_s},
+          {u"Notice"_s, u"Number of lines must be in range of 0 to 12.  Please correct."_s}}));
   ReportFile file(home_, dialogs_);
   ASSERT_EQ(file.LoadReport(0), ReportFile::LoadResult::kLoaded);
   EXPECT_EQ(file.working().NumLines, 0);
@@ -391,14 +381,14 @@ TEST_F(TUserReportTest, EveryControlHasItsKey) {
       QWidget* focused;
     };
     const Case cases[] = {
-        {Qt::Key_T, designer.Title1},       {Qt::Key_I, designer.NumLines},
-        {Qt::Key_O, designer.TopMargin},    {Qt::Key_B, designer.BottomMargin},
-        {Qt::Key_F, designer.LeftMargin},   {Qt::Key_R, designer.RightMargin},
-        {Qt::Key_N, designer.ReportName},   {Qt::Key_M, designer.ColumnHeaders},
-        {Qt::Key_Z, designer.HorzLines},    {Qt::Key_V, designer.VertLines},
-        {Qt::Key_G, designer.DateOnPage},   {Qt::Key_E, designer.PageNumbers},
-        {Qt::Key_L, designer.LandOrient},   {Qt::Key_A, designer.UseTotals},
-        {Qt::Key_2, designer.Level2Group},  {Qt::Key_1, designer.Level1Group},
+        {Qt::Key_T, designer.Title1},      {Qt::Key_I, designer.NumLines},
+        {Qt::Key_O, designer.TopMargin},   {Qt::Key_B, designer.BottomMargin},
+        {Qt::Key_F, designer.LeftMargin},  {Qt::Key_R, designer.RightMargin},
+        {Qt::Key_N, designer.ReportName},  {Qt::Key_M, designer.ColumnHeaders},
+        {Qt::Key_Z, designer.HorzLines},   {Qt::Key_V, designer.VertLines},
+        {Qt::Key_G, designer.DateOnPage},  {Qt::Key_E, designer.PageNumbers},
+        {Qt::Key_L, designer.LandOrient},  {Qt::Key_A, designer.UseTotals},
+        {Qt::Key_2, designer.Level2Group}, {Qt::Key_1, designer.Level1Group},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.focused->objectName().toStdString());

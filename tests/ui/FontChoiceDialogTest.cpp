@@ -1,10 +1,10 @@
-#include "ui/FontChoiceDialog.h"
-
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
+
+#include "ui/FontChoiceDialog.h"
 
 namespace ui {
 namespace {

@@ -1,10 +1,13 @@
-// Driving the report windows in a test: a modal window made active as a user's click would
-// make it, and a report run whose generation dialog is answered from inside its own loop.
+// What the report tests share: golden files of text output, a modal window made active as a
+// user's click would make it, and a report run whose generation dialog is answered from inside
+// its own loop.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -13,10 +16,27 @@
 
 #include "reports/TReportForm.h"
 #include "support/Modal.h"
+#include "support/QtFiles.h"
 
 namespace reports {
 
 using namespace Qt::Literals::StringLiterals;
+
+// Golden files live in tests/reports/data/golden; a run with QUILL_UPDATE_GOLDEN=1 writes them
+// anew from the current output (to be read over before they are committed).
+inline QString GoldenPath(const QString& name) {
+  return QStringLiteral(QUILL_SOURCE_DIR "/tests/reports/data/golden/") + name + u".txt"_s;
+}
+
+inline void ExpectGolden(const QString& name, const QString& text) {
+  const QString path = GoldenPath(name);
+  if (qEnvironmentVariableIsSet("QUILL_UPDATE_GOLDEN")) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    testing_support::WriteBytes(path, text.toUtf8());
+  }
+  EXPECT_EQ(text, QString::fromUtf8(testing_support::ReadBytes(path)))
+      << "golden file " << name.toStdString();
+}
 
 // Makes `window` the active window and waits until it is, so keys and focus reach it as they
 // reach the window a user works in (Xvfb has no window manager to do it).
