@@ -205,6 +205,7 @@ TRepLayout::TRepLayout(store::Workspace& workspace, store::Dialogs& dialogs,
   OkButton = new QPushButton(u"&Ok"_s, this);
   OkButton->setObjectName(u"OkButton"_s);
   OkButton->setGeometry(200, 408, 100, 30);
+  OkButton->setDefault(true);
   CancelButton = new QPushButton(u"&Cancel"_s, this);
   CancelButton->setObjectName(u"CancelButton"_s);
   CancelButton->setGeometry(333, 408, 100, 30);

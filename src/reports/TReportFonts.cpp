@@ -83,6 +83,7 @@ TReportFonts::TReportFonts(store::Dialogs& dialogs, ReportDefinition& definition
   OkButton = new QPushButton(u"&Ok"_s, this);
   OkButton->setObjectName(u"OkButton"_s);
   OkButton->setGeometry(155, y + 6, 110, 30);
+  OkButton->setDefault(true);
   connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
   ui::RecordDesign(*this, dialogs_);
 }

@@ -141,6 +141,8 @@ TUserReport::TUserReport(store::Workspace& workspace, store::Dialogs& dialogs, R
   CancelButton = button("CancelButton", u"&Cancel"_s, {338, 404, 90, 30});
   DeleteButton = button("DeleteButton", u"&Delete"_s, {436, 404, 90, 30});
   HelpButton = button("HelpButton", u"&Help"_s, {540, 404, 90, 30});
+  // Enter in a field saves, as OK would; it never opens another window.
+  UpdateButton->setDefault(true);
 
   connect(Chars90, &QRadioButton::clicked, this, [this] { CharsClick(90); });
   connect(Chars120, &QRadioButton::clicked, this, [this] { CharsClick(120); });

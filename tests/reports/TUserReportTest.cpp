@@ -232,7 +232,8 @@ TEST_F(TUserReportTest, RenamingDisablesDeleteAndYesAddsACopy) {
     designer.ReportName->setText(u"My List"_s);
     designer.Title1->setFocus();  // leaving the name
     EXPECT_FALSE(designer.DeleteButton->isEnabled());
-    designer.UpdateButton->click();
+    // Enter in a field is Update.
+    QTest::keyClick(designer.Title1, Qt::Key_Return);
   });
   ASSERT_EQ(window_->ReportBox->count(), 6);
   EXPECT_EQ(window_->ReportBox->currentRow(), 5);
