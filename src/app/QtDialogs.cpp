@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "ui/FontChoiceDialog.h"
 #include "ui/SettingLook.h"
 #include "ui/WindowLook.h"
 
@@ -191,6 +192,14 @@ std::optional<store::GridFont> QtDialogs::ChooseFont(const store::GridFont& font
   result.underline = chosen.underline();
   result.strikeout = chosen.strikeOut();
   return result;
+}
+
+std::optional<store::GridFont> QtDialogs::ChooseReportFont(const store::GridFont& font,
+                                                          int min_size, int max_size) {
+  NormalCursor normal(wait_depth_ > 0);
+  ui::FontChoiceDialog dialog(font, min_size, max_size, DialogParent());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.chosen();
 }
 
 std::optional<QString> QtDialogs::OpenFileName(const QString& title, const QString& folder,

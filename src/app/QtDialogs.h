@@ -42,6 +42,8 @@ class QtDialogs : public store::Dialogs {
   std::optional<store::PrintChoice> ChoosePrinter() override;
   std::optional<int> ChooseColor(int bbggrr) override;
   std::optional<store::GridFont> ChooseFont(const store::GridFont& font) override;
+  std::optional<store::GridFont> ChooseReportFont(const store::GridFont& font, int min_size,
+                                                  int max_size) override;
   void Beep() override;
   void BeginWait() override;
   void EndWait() override;

@@ -14,6 +14,7 @@
 #include "reports/TPageRecorder.h"
 #include "reports/TPrintSelect.h"
 #include "reports/TReportForm.h"
+#include "reports/TUserReport.h"
 #include "ui/MenuKeys.h"
 #include "ui/WindowLook.h"
 #include "ui/WindowScaling.h"
@@ -255,18 +256,31 @@ void TMyReport::RunReport(OutputMode mode) {
 
 void TMyReport::NewReport() {
   report_file_.working() = NewReportDefinition();
-  dialogs_.ShowMessage(u"Notice"_s,
-                       u"The report designer is not available yet; new reports cannot be "
-                       "created in this version."_s,
-                       store::MessageIcon::kInformation);
+  Design(/*new_edit=*/true, 0);
 }
 
 void TMyReport::ModifyReport() {
   if (!LoadSelected()) return;
-  dialogs_.ShowMessage(u"Notice"_s,
-                       u"The report designer is not available yet; reports cannot be changed "
-                       "in this version."_s,
-                       store::MessageIcon::kInformation);
+  Design(/*new_edit=*/false, ReportBox->currentRow());
+}
+
+void TMyReport::Design(bool new_edit, int index) {
+  ReportDesigner::Outcome outcome = ReportDesigner::Outcome::kStay;
+  int written = index;
+  {
+    TUserReport designer(workspace_, dialogs_, report_file_, new_edit, index, this);
+    ui::ShowWindow(designer, ui::LookOf(workspace_, ui::kReportColors, false), dialogs_);
+    designer.Prepare();
+    designer.exec();
+    outcome = designer.outcome();
+    written = designer.designer().index();
+  }
+  if (outcome == ReportDesigner::Outcome::kStay) return;
+  FillReportList();
+  // A saved report is selected; after a delete the report that took its place is.
+  const int row = std::min(written, ReportBox->count() - 1);
+  if (row >= 0) ReportBox->setCurrentRow(row);
+  ReportBox->setFocus();
 }
 
 void TMyReport::PrinterSetup() {

@@ -37,6 +37,7 @@ class TMyReport : public QDialog {
 
   // Runs the selected report in `mode`; kTextFile asks for the file first.
   void RunReport(OutputMode mode);
+  // Open the designer on a new definition, or on the selected one.
   void NewReport();
   void ModifyReport();
   void PrinterSetup();
@@ -64,6 +65,9 @@ class TMyReport : public QDialog {
   // The selected row, loaded into the working definition; false after telling the user.
   bool LoadSelected();
   void TellNoReport();
+  // Shows the designer on the working definition; a saved or deleted definition reloads the
+  // list.
+  void Design(bool new_edit, int index);
 
   // Constant for the window's life.
   store::Workspace& workspace_;

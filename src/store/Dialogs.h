@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <optional>
 
 #include "store/Settings.h"
@@ -56,6 +57,15 @@ class Dialogs {
   virtual std::optional<int> ChooseColor(int bbggrr) = 0;
   // The font dialog preset to `font` (typeface, size, styles; the colour is kept as it is).
   virtual std::optional<GridFont> ChooseFont(const GridFont& font) = 0;
+  // The font dialog of a report font, preset to `font`: typeface, a size from `min_size` to
+  // `max_size` points, the four styles and the colour. Where a service has no dialog of its
+  // own for it, the plain font dialog answers and the size is kept within the limits.
+  virtual std::optional<GridFont> ChooseReportFont(const GridFont& font, int min_size,
+                                                   int max_size) {
+    std::optional<GridFont> chosen = ChooseFont(font);
+    if (chosen) chosen->size = std::clamp(chosen->size, min_size, max_size);
+    return chosen;
+  }
 
   virtual void Beep() = 0;
 

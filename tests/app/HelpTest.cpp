@@ -32,6 +32,7 @@ TEST(HelpTest, EveryWindowKeywordOpensItsOwnSection) {
                                 u"Import Window",
                                 u"Export Window",
                                 u"Report Window",
+                                u"User Defined Reports",
                                 u"Backup and Restore",
                                 u"Main Window",
                                 u"Coin Viewer",

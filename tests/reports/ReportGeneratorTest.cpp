@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reports/ReportGenerator.h"
+#include "reports/ReportTesting.h"
 #include "reports/TPagePrinter.h"
 #include "reports/TPageRecorder.h"
 #include "store/CollectionTable.h"
@@ -21,12 +22,6 @@ using testing_support::InTemp;
 using testing_support::ReadBytes;
 using testing_support::ScriptedDialogs;
 using testing_support::TempDir;
-
-// Golden files live in tests/reports/data/golden; a run with QUILL_UPDATE_GOLDEN=1 writes them
-// anew from the current output (to be read over before they are committed).
-QString GoldenPath(const QString& name) {
-  return QStringLiteral(QUILL_SOURCE_DIR "/tests/reports/data/golden/") + name + u".txt"_s;
-}
 
 // A recorder on letter paper whatever printers the machine has, so the text file's pages break
 // in the same places everywhere.
@@ -104,15 +99,6 @@ class ReportGeneratorTest : public ::testing::Test {
     EXPECT_FALSE(generator.stopped_without_room());
     if (pages != nullptr) *pages = recorder.PageNumber();
     return QString::fromUtf8(ReadBytes(setup.text_file_name));
-  }
-
-  void ExpectGolden(const QString& name, const QString& text) {
-    const QString path = GoldenPath(name);
-    if (qEnvironmentVariableIsSet("QUILL_UPDATE_GOLDEN")) {
-      QDir().mkpath(QFileInfo(path).absolutePath());
-      testing_support::WriteBytes(path, text.toUtf8());
-    }
-    EXPECT_EQ(text, QString::fromUtf8(ReadBytes(path))) << "golden file " << name.toStdString();
   }
 
   TempDir dir_;

@@ -12,11 +12,13 @@
 #include <QTimer>
 
 #include "reports/ReportFile.h"
+#include "reports/ReportTesting.h"
 #include "reports/TMyPreview.h"
 #include "reports/TMyReport.h"
 #include "reports/TPrintRange.h"
 #include "reports/TPrintSelect.h"
 #include "reports/TReportForm.h"
+#include "reports/TUserReport.h"
 #include "store/CollectionTable.h"
 #include "store/RecordingWorkspace.h"
 #include "support/Modal.h"
@@ -35,40 +37,6 @@ using testing_support::ScriptedDialogs;
 using testing_support::TempDir;
 
 const QString kNoReport = u"No Report has been selected.  Please choose one."_s;
-
-// Calls `act` every few milliseconds until it answers true.
-void PollUntil(std::function<bool()> act) {
-  auto* poll = new QTimer(qApp);
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
-    if (!act()) return;
-    poll->stop();
-    poll->deleteLater();
-  });
-  poll->start();
-}
-
-// Presses OK on the status dialog of the next run once the run has ended; `cancel` presses
-// Cancel first, while it runs.
-void FinishNextRun(bool cancel = false) {
-  OnNextModal([cancel](QWidget* modal) {
-    auto* form = qobject_cast<TReportForm*>(modal);
-    ASSERT_NE(form, nullptr);
-    if (cancel) {
-      // Once the run has ended the button closes the dialog instead.
-      ASSERT_FALSE(form->finished()) << "the run ended before it could be cancelled";
-      form->BitBtn1->click();
-    }
-    PollUntil([form, cancel] {
-      if (!form->finished()) return false;
-      EXPECT_EQ(form->BitBtn1->text(), u"OK"_s);
-      EXPECT_EQ(form->StatusLabel->text(),
-                cancel ? u"\nReport Canceled!"_s : u"\nReport Completed!"_s);
-      form->BitBtn1->click();
-      return true;
-    });
-  });
-}
 
 class TMyReportTest : public ::testing::Test {
  protected:
@@ -176,15 +144,41 @@ TEST_F(TMyReportTest, AMissingDefinitionsFileIsReported) {
   EXPECT_EQ(dialogs_.Texts(), std::vector{said});
 }
 
-TEST_F(TMyReportTest, NewAndModifySayTheDesignerComesLater) {
+TEST_F(TMyReportTest, NewAndModifyOpenTheDesignerAndCancelChangesNothing) {
   TMyReport& window = Show();
   window.ReportBox->setCurrentRow(1);
-  window.NewButton->click();
-  window.ModifyButton->click();
-  ASSERT_EQ(dialogs_.Texts().size(), 2u);
-  EXPECT_EQ(dialogs_.Texts()[0].first, u"Notice"_s);
-  EXPECT_EQ(dialogs_.Texts()[1].first, u"Notice"_s);
+  const QByteArray before = ReadBytes(home_ + u"/VOVIVUZ.URP"_s);
+  struct Case {
+    const char* name;
+    QPushButton* button;
+    QString report_name;
+    bool can_delete;
+  };
+  const Case cases[] = {
+      {"new", window.NewButton, QString(), false},
+      {"modify", window.ModifyButton, u"Simple List Plus Values Report"_s, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool shown = false;
+    OnNextModal([&](QWidget* modal) {
+      auto* designer = qobject_cast<TUserReport*>(modal);
+      ASSERT_NE(designer, nullptr);
+      shown = true;
+      Activate(designer);
+      EXPECT_EQ(designer->windowTitle(), u"Report Definition"_s);
+      EXPECT_EQ(designer->ReportName->text(), c.report_name);
+      EXPECT_EQ(designer->DeleteButton->isEnabled(), c.can_delete);
+      EXPECT_EQ(QApplication::focusWidget(), designer->ReportName);
+      designer->CancelButton->click();
+    });
+    c.button->click();
+    EXPECT_TRUE(shown);
+  }
   EXPECT_EQ(window.ReportBox->count(), 5);
+  EXPECT_EQ(window.ReportBox->currentRow(), 1);
+  EXPECT_EQ(ReadBytes(home_ + u"/VOVIVUZ.URP"_s), before);
+  EXPECT_TRUE(dialogs_.Texts().empty());
   window.HelpButton->click();
   EXPECT_EQ(workspace_->log.back(), u"ShowHelp Report Window"_s);
 }
@@ -213,9 +207,16 @@ TEST_F(TMyReportTest, MenuKeysRunTheirCommandsAndACancelledFileDialogDoesNothing
   ASSERT_EQ(dialogs_.file_dialogs().size(), 1u);
   EXPECT_EQ(dialogs_.file_dialogs()[0].title, u"Save Report As a Text File"_s);
   EXPECT_TRUE(dialogs_.Texts().empty());
+  bool designer_shown = false;
+  OnNextModal([&](QWidget* modal) {
+    auto* designer = qobject_cast<TUserReport*>(modal);
+    ASSERT_NE(designer, nullptr);
+    designer_shown = true;
+    designer->CancelButton->click();
+  });
   QTest::keyClick(window.ReportBox, Qt::Key_N, Qt::ControlModifier);
-  ASSERT_EQ(dialogs_.Texts().size(), 1u);
-  EXPECT_EQ(dialogs_.Texts()[0].first, u"Notice"_s);
+  EXPECT_TRUE(designer_shown);
+  EXPECT_TRUE(dialogs_.Texts().empty());
 }
 
 TEST_F(TMyReportTest, EntireRunDuringASearchLeavesTheSearchOnAsBefore) {

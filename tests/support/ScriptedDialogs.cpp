@@ -64,6 +64,12 @@ std::optional<store::GridFont> ScriptedDialogs::ChooseFont(const store::GridFont
   return Next(fonts_, std::optional<store::GridFont>(), u"font dialog"_s);
 }
 
+std::optional<store::GridFont> ScriptedDialogs::ChooseReportFont(const store::GridFont& font,
+                                                                int min_size, int max_size) {
+  report_font_dialogs_.push_back({font, min_size, max_size});
+  return Next(fonts_, std::optional<store::GridFont>(), u"report font dialog"_s);
+}
+
 std::optional<QString> ScriptedDialogs::OpenFileName(const QString& title, const QString& folder,
                                                      const QString& filter,
                                                      const QString& default_ext) {

@@ -60,6 +60,11 @@ class ScriptedDialogs : public store::Dialogs {
   // (caption, text) of every message and question, for compact expectations.
   std::vector<std::pair<QString, QString>> Texts() const;
   const std::vector<FileDialog>& file_dialogs() const { return file_dialogs_; }
+  struct FontDialog {
+    store::GridFont preset;
+    int min_size, max_size;
+  };
+  const std::vector<FontDialog>& report_font_dialogs() const { return report_font_dialogs_; }
   int beeps() const { return beeps_; }
   int wait_depth() const { return wait_depth_; }
   // Forgets what was shown (the queues stay).
@@ -77,6 +82,9 @@ class ScriptedDialogs : public store::Dialogs {
   std::optional<store::PrintChoice> ChoosePrinter() override;
   std::optional<int> ChooseColor(int bbggrr) override;
   std::optional<store::GridFont> ChooseFont(const store::GridFont& font) override;
+  // Answers from the font queue; the preset and the size limits are kept for the test.
+  std::optional<store::GridFont> ChooseReportFont(const store::GridFont& font, int min_size,
+                                                  int max_size) override;
   void Beep() override { ++beeps_; }
   void BeginWait() override { ++wait_depth_; }
   void EndWait() override;
@@ -103,6 +111,7 @@ class ScriptedDialogs : public store::Dialogs {
   std::deque<std::optional<store::GridFont>> fonts_;
   std::vector<Shown> shown_;
   std::vector<FileDialog> file_dialogs_;
+  std::vector<FontDialog> report_font_dialogs_;
   int beeps_ = 0;
   int wait_depth_ = 0;
 };
