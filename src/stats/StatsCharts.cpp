@@ -1,0 +1,219 @@
+#include "stats/StatsCharts.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QHorizontalBarSeries>
+#include <QImage>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPainter>
+#include <QStackedBarSeries>
+#include <QSvgGenerator>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace stats {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QFont Lettering(const ChartLook& look, double points) {
+  QFont font(look.typeface);
+  font.setPointSizeF(points);
+  font.setBold(look.bold);
+  font.setItalic(look.italic);
+  return font;
+}
+
+std::unique_ptr<QChart> NewChart(const QString& title, const ChartLook& look) {
+  auto chart = std::make_unique<QChart>();
+  chart->setAnimationOptions(QChart::NoAnimation);
+  chart->setTitle(title);
+  chart->setTitleFont(Lettering(look, look.point_size + 2));
+  chart->setTitleBrush(look.title);
+  chart->setBackgroundBrush(look.background);
+  chart->setBackgroundRoundness(0);
+  chart->setMargins(QMargins(4, 4, 4, 4));
+  chart->legend()->setFont(Lettering(look, look.point_size));
+  chart->legend()->setLabelColor(look.text);
+  return chart;
+}
+
+void StyleAxis(QAbstractAxis& axis, const ChartLook& look) {
+  axis.setLabelsFont(Lettering(look, look.point_size));
+  axis.setLabelsColor(look.text);
+  axis.setGridLineColor(look.grid);
+  axis.setLinePenColor(look.text);
+  axis.setTitleBrush(look.text);
+  axis.setTitleFont(Lettering(look, look.point_size));
+}
+
+// A value axis from 0 whose marks read as the program writes counts or money.
+QCategoryAxis* ValueAxis(double largest, Measure measure, const StatsText& text,
+                         const ChartLook& look) {
+  auto* axis = new QCategoryAxis;
+  const std::vector<double> marks = AxisMarks(largest);
+  // A category ends at its value and its label stands there; the first one needs a start
+  // just below 0 to end at 0.
+  axis->setStartValue(-marks.back() * 1e-6);
+  for (const double mark : marks) axis->append(text.Value(measure, mark), mark);
+  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  axis->setRange(0, marks.back());
+  StyleAxis(*axis, look);
+  return axis;
+}
+
+double Largest(const std::vector<double>& values) {
+  double most = 0;
+  for (const double v : values) most = std::max(most, v);
+  return most;
+}
+
+}  // namespace
+
+std::unique_ptr<QChart> BreakdownChart(const Breakdown& breakdown, const StatsText& text,
+                                       const ChartLook& look) {
+  std::unique_ptr<QChart> chart = NewChart(breakdown.title, look);
+  auto* categories = new QBarCategoryAxis;
+  StyleAxis(*categories, look);
+  if (breakdown.kind == BreakdownKind::kDecade) {
+    auto* exact = new QBarSet(u"Exact Year"_s);
+    auto* approximate = new QBarSet(u"Approximate Year"_s);
+    bool any_approximate = false;
+    std::vector<double> heights;
+    for (const BreakdownRow& row : breakdown.rows) {
+      categories->append(row.label);
+      exact->append(row.value - row.approximate);
+      approximate->append(row.approximate);
+      any_approximate = any_approximate || row.approximate > 0;
+      heights.push_back(row.value);
+    }
+    exact->setColor(QColor(0x2f, 0x6d, 0xb5));
+    approximate->setColor(QColor(0xe0, 0x9a, 0x2b));
+    auto* series = new QStackedBarSeries;
+    series->append(exact);
+    series->append(approximate);
+    chart->addSeries(series);
+    chart->legend()->setVisible(any_approximate);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->addAxis(categories, Qt::AlignBottom);
+    series->attachAxis(categories);
+    QCategoryAxis* values = ValueAxis(Largest(heights), breakdown.measure, text, look);
+    chart->addAxis(values, Qt::AlignLeft);
+    series->attachAxis(values);
+    return chart;
+  }
+  // Bars run upwards from the first category: the largest group goes last so it is on top.
+  auto* set = new QBarSet(MeasureName(breakdown.measure));
+  set->setColor(QColor(0x2f, 0x6d, 0xb5));
+  std::vector<double> lengths;
+  for (auto row = breakdown.rows.rbegin(); row != breakdown.rows.rend(); ++row) {
+    categories->append(row->label);
+    set->append(row->value);
+    lengths.push_back(row->value);
+  }
+  auto* series = new QHorizontalBarSeries;
+  series->append(set);
+  chart->addSeries(series);
+  chart->legend()->setVisible(false);
+  chart->addAxis(categories, Qt::AlignLeft);
+  series->attachAxis(categories);
+  QCategoryAxis* values = ValueAxis(Largest(lengths), breakdown.measure, text, look);
+  chart->addAxis(values, Qt::AlignBottom);
+  series->attachAxis(values);
+  return chart;
+}
+
+std::unique_ptr<QChart> PurchaseYearChart(const CollectionFigures& figures,
+                                          const StatsText& text, const ChartLook& look) {
+  std::unique_ptr<QChart> chart = NewChart(u"Value by Year of Purchase"_s, look);
+  auto* purchase = new QLineSeries;
+  purchase->setName(u"Purchase Value"_s);
+  auto* market = new QLineSeries;
+  market->setName(u"Market Value"_s);
+  std::vector<double> amounts;
+  for (const YearGroup& group : figures.purchase_years) {
+    const double paid = static_cast<double>(group.totals.purchase_cents) / 100;
+    const double worth = static_cast<double>(group.totals.market_cents) / 100;
+    purchase->append(group.year, paid);
+    market->append(group.year, worth);
+    amounts.push_back(paid);
+    amounts.push_back(worth);
+  }
+  for (QLineSeries* line : {purchase, market}) {
+    line->setPointsVisible(figures.purchase_years.size() < 40);
+    chart->addSeries(line);
+  }
+  QPen pen(QColor(0x2f, 0x6d, 0xb5), 2);
+  purchase->setPen(pen);
+  pen.setColor(QColor(0xc0, 0x39, 0x2b));
+  market->setPen(pen);
+  chart->legend()->setAlignment(Qt::AlignBottom);
+
+  auto* years = new QValueAxis;
+  int first = 0, last = 1;
+  if (!figures.purchase_years.empty()) {
+    first = figures.purchase_years.front().year;
+    last = figures.purchase_years.back().year;
+  }
+  const int span = std::max(last - first, 1);
+  const int step = static_cast<int>(AxisMarks(span, 8).at(1));
+  years->setRange(first == last ? first - 1 : first, first == last ? last + 1 : last);
+  years->setTickType(QValueAxis::TicksDynamic);
+  years->setTickAnchor(first - first % step);
+  years->setTickInterval(step);
+  years->setLabelFormat(u"%i"_s);
+  StyleAxis(*years, look);
+  chart->addAxis(years, Qt::AlignBottom);
+  QCategoryAxis* values = ValueAxis(Largest(amounts), Measure::kMarket, text, look);
+  chart->addAxis(values, Qt::AlignLeft);
+  for (QLineSeries* line : {purchase, market}) {
+    line->attachAxis(years);
+    line->attachAxis(values);
+  }
+  return chart;
+}
+
+void PaintChart(QChart& chart, QSizeF size, QPainter& painter, const QRectF& target) {
+  QGraphicsScene scene;
+  scene.addItem(&chart);
+  chart.resize(size);
+  scene.setSceneRect(QRectF(QPointF(0, 0), size));
+  scene.render(&painter, target, scene.sceneRect(), Qt::IgnoreAspectRatio);
+  // The chart stays the caller's.
+  scene.removeItem(&chart);
+}
+
+bool SaveChart(QChart& chart, const QString& path) {
+  const QSizeF size(kSavedChartSize);
+  if (QFileInfo(path).suffix().compare(u"svg"_s, Qt::CaseInsensitive) == 0) {
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(kSavedChartSize);
+    svg.setViewBox(QRect(QPoint(0, 0), kSavedChartSize));
+    svg.setTitle(chart.title());
+    QPainter painter;
+    if (!painter.begin(&svg)) return false;
+    PaintChart(chart, size, painter, QRectF(QPointF(0, 0), size));
+    if (!painter.end()) return false;
+    // The generator says nothing when it cannot write: the file tells.
+    return QFileInfo(path).size() > 0;
+  }
+  QImage image(kSavedChartSize * 2, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    PaintChart(chart, size, painter, QRectF(QPointF(0, 0), size * 2));
+  }
+  const QString suffix = QFileInfo(path).suffix();
+  return image.save(path, suffix.isEmpty() ? "PNG" : nullptr);
+}
+
+}  // namespace stats
