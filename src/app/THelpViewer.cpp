@@ -20,7 +20,7 @@ struct Keyword {
 };
 
 // Every keyword a window opens the help at, with the page and anchor that answers it.
-constexpr std::array<Keyword, 18> kKeywords{{
+constexpr std::array<Keyword, 19> kKeywords{{
     {u"Main Window", u"qrc:/help/main-window.html#main-window"},
     {u"Coin Viewer", u"qrc:/help/main-window.html#coin-viewer"},
     {u"Navigator", u"qrc:/help/main-window.html#navigator"},
@@ -33,6 +33,7 @@ constexpr std::array<Keyword, 18> kKeywords{{
     {u"Export Window", u"qrc:/help/windows.html#export-window"},
     {u"Report Window", u"qrc:/help/windows.html#report-window"},
     {u"Backup and Restore", u"qrc:/help/windows.html#backup-and-restore"},
+    {u"Statistics Window", u"qrc:/help/windows.html#statistics-window"},
     {u"Viewer Configuration Title", u"qrc:/help/configuration.html#viewer-title"},
     {u"Viewer Configuration Look", u"qrc:/help/configuration.html#viewer-look"},
     {u"Viewer Configuration Show", u"qrc:/help/configuration.html#viewer-show"},

@@ -35,11 +35,11 @@ std::unique_ptr<QChart> NewChart(const QString& title, const ChartLook& look) {
   auto chart = std::make_unique<QChart>();
   chart->setAnimationOptions(QChart::NoAnimation);
   chart->setTitle(title);
-  chart->setTitleFont(Lettering(look, look.point_size + 2));
+  chart->setTitleFont(Lettering(look, look.point_size * 1.25));
   chart->setTitleBrush(look.title);
   chart->setBackgroundBrush(look.background);
   chart->setBackgroundRoundness(0);
-  chart->setMargins(QMargins(4, 4, 4, 4));
+  chart->setMargins(QMargins(2, 2, 2, 2));
   chart->legend()->setFont(Lettering(look, look.point_size));
   chart->legend()->setLabelColor(look.text);
   return chart;
@@ -52,6 +52,8 @@ void StyleAxis(QAbstractAxis& axis, const ChartLook& look) {
   axis.setLinePenColor(look.text);
   axis.setTitleBrush(look.text);
   axis.setTitleFont(Lettering(look, look.point_size));
+  // A name cut to "..." says nothing; a long one may run into its neighbour instead.
+  axis.setTruncateLabels(false);
 }
 
 // A value axis from 0 whose marks read as the program writes counts or money.

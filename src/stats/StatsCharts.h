@@ -24,7 +24,7 @@ struct ChartLook {
   QColor grid = QColor(200, 200, 200);
   QString typeface = QStringLiteral("Arial");
   bool bold = false, italic = false;
-  double point_size = 8;  // of the labels; the title is two points larger
+  double point_size = 8;  // of the labels; the title is a quarter larger
 };
 
 // Text breakdowns as horizontal bars, the largest on top; decades as upright bars in time

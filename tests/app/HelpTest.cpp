@@ -33,6 +33,7 @@ TEST(HelpTest, EveryWindowKeywordOpensItsOwnSection) {
                                 u"Export Window",
                                 u"Report Window",
                                 u"Backup and Restore",
+                                u"Statistics Window",
                                 u"Main Window",
                                 u"Coin Viewer",
                                 u"Navigator",
