@@ -5,6 +5,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QFileInfo>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
 #include <QImage>
@@ -23,6 +24,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Room beyond the first and the last bar of a breakdown, in bars.
+constexpr double kEndRoom = 0.3;
+
 QFont Lettering(const ChartLook& look, double points) {
   QFont font(look.typeface);
   font.setPointSizeF(points);
@@ -34,12 +38,15 @@ QFont Lettering(const ChartLook& look, double points) {
 std::unique_ptr<QChart> NewChart(const QString& title, const ChartLook& look) {
   auto chart = std::make_unique<QChart>();
   chart->setAnimationOptions(QChart::NoAnimation);
-  chart->setTitle(title);
+  if (look.show_title) chart->setTitle(title);
   chart->setTitleFont(Lettering(look, look.point_size * 1.25));
   chart->setTitleBrush(look.title);
   chart->setBackgroundBrush(look.background);
   chart->setBackgroundRoundness(0);
-  chart->setMargins(QMargins(2, 2, 2, 2));
+  // Room on the right for half of the last mark of a value axis along the bottom.
+  chart->setMargins(QMargins(2, 2, 14, 2));
+  // The background fills the whole picture, to its edges.
+  chart->layout()->setContentsMargins(0, 0, 0, 0);
   chart->legend()->setFont(Lettering(look, look.point_size));
   chart->legend()->setLabelColor(look.text);
   return chart;
@@ -64,7 +71,7 @@ QCategoryAxis* ValueAxis(double largest, Measure measure, const StatsText& text,
   // A category ends at its value and its label stands there; the first one needs a start
   // just below 0 to end at 0.
   axis->setStartValue(-marks.back() * 1e-6);
-  for (const double mark : marks) axis->append(text.Value(measure, mark), mark);
+  for (const double mark : marks) axis->append(text.Mark(measure, mark), mark);
   axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   axis->setRange(0, marks.back());
   StyleAxis(*axis, look);
@@ -82,9 +89,9 @@ double Largest(const std::vector<double>& values) {
 std::unique_ptr<QChart> BreakdownChart(const Breakdown& breakdown, const StatsText& text,
                                        const ChartLook& look) {
   std::unique_ptr<QChart> chart = NewChart(breakdown.title, look);
-  auto* categories = new QBarCategoryAxis;
-  StyleAxis(*categories, look);
   if (breakdown.kind == BreakdownKind::kDecade) {
+    auto* categories = new QBarCategoryAxis;
+    StyleAxis(*categories, look);
     auto* exact = new QBarSet(u"Exact Year"_s);
     auto* approximate = new QBarSet(u"Approximate Year"_s);
     bool any_approximate = false;
@@ -104,6 +111,8 @@ std::unique_ptr<QChart> BreakdownChart(const Breakdown& breakdown, const StatsTe
     chart->addSeries(series);
     chart->legend()->setVisible(any_approximate);
     chart->legend()->setAlignment(Qt::AlignBottom);
+    // Side by side, more than a few decade names run into each other: they stand upright.
+    if (breakdown.rows.size() > 8) categories->setLabelsAngle(-90);
     chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
     QCategoryAxis* values = ValueAxis(Largest(heights), breakdown.measure, text, look);
@@ -112,20 +121,32 @@ std::unique_ptr<QChart> BreakdownChart(const Breakdown& breakdown, const StatsTe
     return chart;
   }
   // Bars run upwards from the first category: the largest group goes last so it is on top.
+  // The names stand on an axis of numbers, one unit a bar, so the axis can reach half a bar
+  // past the first and the last: the names at the ends would not be drawn otherwise.
   auto* set = new QBarSet(MeasureName(breakdown.measure));
   set->setColor(QColor(0x2f, 0x6d, 0xb5));
+  auto* names = new QCategoryAxis;
+  names->setStartValue(-0.5);
   std::vector<double> lengths;
-  for (auto row = breakdown.rows.rbegin(); row != breakdown.rows.rend(); ++row) {
-    categories->append(row->label);
+  int place = 0;
+  for (auto row = breakdown.rows.rbegin(); row != breakdown.rows.rend(); ++row, ++place) {
+    names->append(row->label, place + 0.5);
     set->append(row->value);
     lengths.push_back(row->value);
   }
+  names->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+  names->setRange(-0.5 - kEndRoom, std::max(place, 1) - 0.5 + kEndRoom);
+  names->setGridLineVisible(false);
+  StyleAxis(*names, look);
+  // Sixteen names in a row need a size smaller than the other lettering to all be shown.
+  names->setLabelsFont(Lettering(look, look.point_size * 0.85));
   auto* series = new QHorizontalBarSeries;
   series->append(set);
+  series->setBarWidth(0.7);
   chart->addSeries(series);
   chart->legend()->setVisible(false);
-  chart->addAxis(categories, Qt::AlignLeft);
-  series->attachAxis(categories);
+  chart->addAxis(names, Qt::AlignLeft);
+  series->attachAxis(names);
   QCategoryAxis* values = ValueAxis(Largest(lengths), breakdown.measure, text, look);
   chart->addAxis(values, Qt::AlignBottom);
   series->attachAxis(values);

@@ -25,6 +25,7 @@ struct ChartLook {
   QString typeface = QStringLiteral("Arial");
   bool bold = false, italic = false;
   double point_size = 8;  // of the labels; the title is a quarter larger
+  bool show_title = true;  // a window that names the chart itself leaves the room to the bars
 };
 
 // Text breakdowns as horizontal bars, the largest on top; decades as upright bars in time

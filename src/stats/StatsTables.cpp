@@ -97,6 +97,19 @@ QString StatsText::Value(Measure measure, double value) const {
   return measure == Measure::kCoins ? Count(value) : numbers_.Money(0, value);
 }
 
+QString StatsText::Mark(Measure measure, double value) const {
+  QString text = Value(measure, value);
+  if (measure == Measure::kCoins) return text;
+  const QChar decimal = numbers_.currency_format() == 2 ? numbers_.intl().decimal : u'.';
+  const qsizetype point = text.lastIndexOf(decimal);
+  if (point < 0) return text;
+  for (qsizetype i = point + 1; i < text.size(); ++i) {
+    if (text[i] != u'0') return text;
+  }
+  text.truncate(point);
+  return text;
+}
+
 TextTable StatsText::Totals(const CollectionFigures& figures) const {
   TextTable table;
   table.title = u"Totals"_s;
@@ -149,7 +162,7 @@ TextTable StatsText::Table(const Breakdown& breakdown) const {
 TextTable StatsText::PurchaseYears(const CollectionFigures& figures) const {
   TextTable table;
   table.title = u"Value by Year of Purchase"_s;
-  table.headers = {u"Year of Purchase"_s, u"Coins"_s, u"Purchase Value"_s, u"Market Value"_s};
+  table.headers = {u"Year"_s, u"Coins"_s, u"Purchase Value"_s, u"Market Value"_s};
   for (const YearGroup& group : figures.purchase_years) {
     table.rows.append({QString::number(group.year),
                        Count(static_cast<double>(group.totals.coins)),

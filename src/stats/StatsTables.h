@@ -62,6 +62,8 @@ class StatsText {
   QString Count(double value) const;
   QString Money(int64_t cents) const;
   QString Value(Measure measure, double value) const;
+  // A mark of a value axis: as Value, but round money without its zero decimals.
+  QString Mark(Measure measure, double value) const;
 
   // The totals as label / value rows, in the window's order.
   TextTable Totals(const CollectionFigures& figures) const;
@@ -69,7 +71,7 @@ class StatsText {
   QString Notes(const CollectionFigures& figures) const;
   // The group, the measure, the share of the total, and for decades the approximate part.
   TextTable Table(const Breakdown& breakdown) const;
-  // Year of purchase, coins, purchase value, market value.
+  // The year of purchase, coins, purchase value, market value.
   TextTable PurchaseYears(const CollectionFigures& figures) const;
 
  private:

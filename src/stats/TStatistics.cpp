@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -61,6 +62,8 @@ ChartLook LookOfWindow(const ui::WindowLook& look) {
   chart.bold = look.label.bold;
   chart.italic = look.label.italic;
   chart.point_size = 7 * look.scale_factor;
+  // The page's tab and the measure name the chart.
+  chart.show_title = false;
   return chart;
 }
 
@@ -95,7 +98,7 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
   for (int i = 0; i < static_cast<int>(TotalValues.size()); ++i) {
     const int column = i < 3 ? 0 : i < 6 ? 1 : 2;
     const int row = i < 6 ? i % 3 : 0;
-    const int left = kColumnLeft[column], top = 34 + row * 20;
+    const int left = kColumnLeft[column], top = 32 + row * 18;
     const QStringList& cells = totals.rows[i];
     Label(cells[0] + u":"_s, u"TotalLabel%1"_s.arg(i + 1), QRect(left, top, 110, 18), this);
     TotalValues[static_cast<size_t>(i)] =
@@ -104,18 +107,18 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
     TotalValues[static_cast<size_t>(i)]->setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
   // "Market minus Purchase" has the longest label: its column gives it more room.
-  findChild<QLabel*>(u"TotalLabel7"_s)->setGeometry(412, 34, 130, 18);
-  TotalValues[6]->setGeometry(542, 34, 66, 18);
+  findChild<QLabel*>(u"TotalLabel7"_s)->setGeometry(412, 32, 130, 18);
+  TotalValues[6]->setGeometry(542, 32, 66, 18);
   QString notes = u"Wanted coins count only under Wanted."_s;
   if (const QString blanks = text_.Notes(figures_); !blanks.isEmpty()) notes += u"  "_s + blanks;
-  NotesLabel = Label(notes, u"NotesLabel"_s, QRect(12, 96, 596, 32), this);
+  NotesLabel = Label(notes, u"NotesLabel"_s, QRect(12, 88, 596, 30), this);
   NotesLabel->setWordWrap(true);
   NotesLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  auto* measure_label = Label(u"&Measure:"_s, u"MeasureLabel"_s, QRect(12, 134, 64, 22), this);
+  auto* measure_label = Label(u"&Measure:"_s, u"MeasureLabel"_s, QRect(12, 414, 60, 22), this);
   MeasureCombo = new QComboBox(this);
   MeasureCombo->setObjectName(u"MeasureCombo"_s);
-  MeasureCombo->setGeometry(80, 134, 160, 22);
+  MeasureCombo->setGeometry(72, 414, 124, 22);
   for (const Measure m : {Measure::kCoins, Measure::kPurchase, Measure::kMarket}) {
     MeasureCombo->addItem(MeasureName(m));
   }
@@ -123,7 +126,7 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
 
   StatsTabs = new QTabWidget(this);
   StatsTabs->setObjectName(u"StatsTabs"_s);
-  StatsTabs->setGeometry(12, 162, 596, 238);
+  StatsTabs->setGeometry(12, 122, 596, 282);
   const store::DatabaseSettings& settings = workspace_.settings().database;
   const QString tab_titles[kPages] = {settings.FieldTitle(1), u"Decade"_s, settings.FieldTitle(4),
                                       settings.FieldTitle(9), u"Year of Purchase"_s};
@@ -134,13 +137,13 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
     const QString name = QString::fromUtf16(kPageNames[page]);
     auto* chart = new QChartView(tab);
     chart->setObjectName(name + u"Chart"_s);
-    chart->setGeometry(2, 2, 334, 204);
+    chart->setGeometry(2, 2, 334, 248);
     chart->setRenderHint(QPainter::Antialiasing);
     chart->setFocusPolicy(Qt::NoFocus);
     Charts[static_cast<size_t>(page)] = chart;
     auto* table = new QTableWidget(tab);
     table->setObjectName(name + u"Table"_s);
-    table->setGeometry(340, 2, 248, 204);
+    table->setGeometry(340, 2, 248, 248);
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -153,18 +156,29 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
   ShowTable(kPurchaseYearPage, text_.PurchaseYears(figures_));
   ShowBreakdowns();
 
-  CopyButton = Button(u"&Copy"_s, u"CopyButton"_s, QRect(36, 410, 100, 28), this);
-  SaveChartButton = Button(u"&Save Chart"_s, u"SaveChartButton"_s, QRect(148, 410, 100, 28), this);
-  PrintButton = Button(u"&Print"_s, u"PrintButton"_s, QRect(260, 410, 100, 28), this);
-  HelpButton = Button(u"&Help"_s, u"HelpButton"_s, QRect(372, 410, 100, 28), this);
-  CloseButton = Button(u"C&lose"_s, u"CloseButton"_s, QRect(484, 410, 100, 28), this);
+  CopyButton = Button(u"&Copy"_s, u"CopyButton"_s, QRect(208, 412, 76, 28), this);
+  SaveChartButton = Button(u"&Save Chart"_s, u"SaveChartButton"_s, QRect(289, 412, 76, 28), this);
+  PrintButton = Button(u"&Print"_s, u"PrintButton"_s, QRect(370, 412, 76, 28), this);
+  HelpButton = Button(u"&Help"_s, u"HelpButton"_s, QRect(451, 412, 76, 28), this);
+  CloseButton = Button(u"C&lose"_s, u"CloseButton"_s, QRect(532, 412, 76, 28), this);
   connect(MeasureCombo, &QComboBox::currentIndexChanged, this, &TStatistics::ShowBreakdowns);
   connect(CopyButton, &QPushButton::clicked, this, &TStatistics::CopyButtonClick);
   connect(SaveChartButton, &QPushButton::clicked, this, &TStatistics::SaveChartButtonClick);
   connect(PrintButton, &QPushButton::clicked, this, &TStatistics::PrintButtonClick);
   connect(HelpButton, &QPushButton::clicked, this, [this] { workspace_.ShowHelp(HelpKeyword()); });
   connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
-  setTabOrder(MeasureCombo, StatsTabs);
+  // The pages turn from anywhere in the window, not only from inside the notebook.
+  const auto turn = [this](int step) {
+    StatsTabs->setCurrentIndex((StatsTabs->currentIndex() + step + kPages) % kPages);
+  };
+  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [turn] { turn(1); });
+  }
+  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [turn] { turn(-1); });
+  }
+  setTabOrder(StatsTabs, MeasureCombo);
+  setTabOrder(MeasureCombo, CopyButton);
 }
 
 Measure TStatistics::measure() const { return static_cast<Measure>(MeasureCombo->currentIndex()); }
@@ -244,7 +258,11 @@ void TStatistics::SaveChartButtonClick() {
       dialogs_.SaveFileName(u"Save Chart"_s, QDir::homePath(),
                             u"Chart Images (*.png *.svg)"_s, u"png"_s, true);
   if (!path) return;
-  const std::unique_ptr<QChart> chart = ChartOf(StatsTabs->currentIndex(), chart_look_);
+  // A picture stands alone: it carries its title, in lettering made for its own size.
+  ChartLook picture = chart_look_;
+  picture.show_title = true;
+  picture.point_size = 8;
+  const std::unique_ptr<QChart> chart = ChartOf(StatsTabs->currentIndex(), picture);
   store::WaitCursor wait(dialogs_);
   if (!SaveChart(*chart, *path)) {
     wait.End();
@@ -259,8 +277,12 @@ void TStatistics::PrintButtonClick() {
   printout.totals = text_.Totals(figures_);
   printout.notes = text_.Notes(figures_);
   // Paper is white whatever the window's colours.
+  // The page's heading names each chart; its lettering is drawn at the chart's size and
+  // then scaled down to the width of the page.
   ChartLook paper;
   paper.typeface = u"Arial"_s;
+  paper.point_size = 11;
+  paper.show_title = false;
   const std::vector<TextTable> tables = AllTables();
   for (int page = 0; page < kPages; ++page) {
     printout.charts.push_back({ChartOf(page, paper), tables[static_cast<size_t>(page) + 1]});

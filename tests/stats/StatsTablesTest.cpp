@@ -143,6 +143,23 @@ TEST(StatsTextTest, TablesShowTheMeasureAndItsShare) {
   EXPECT_EQ(none.rows, (QList<QStringList>{{u"Peru"_s, u"0"_s, u"0.0%"_s}}));
 }
 
+TEST(StatsTextTest, AxisMarksDropTheZeroDecimalsOfRoundMoney) {
+  struct Case {
+    const char* name;
+    store::NumberDisplay numbers;
+    Measure measure;
+    double value;
+    QString mark;
+  };
+  const Case cases[] = {
+      {"round money", UsFormat(), Measure::kMarket, 40000, u"40,000"_s},
+      {"money with cents", UsFormat(), Measure::kMarket, 2.5, u"2.50"_s},
+      {"round money, system setting", GermanFormat(), Measure::kPurchase, 40000, u"40.000"_s},
+      {"coins", GermanFormat(), Measure::kCoins, 1500, u"1.500"_s},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StatsText(c.numbers).Mark(c.measure, c.value), c.mark) << c.name;
+}
+
 TEST(StatsTextTest, TablesCopyAsTabSeparatedText) {
   const std::vector<TextTable> tables = {
       {u"Totals"_s, {u"Total"_s, u"Value"_s}, {{u"Coins"_s, u"1,234"_s}}},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -79,7 +81,10 @@ TEST_F(StatisticsWindowTest, TheWholeCollectionShowsItsTotalsAndBreakdowns) {
   EXPECT_EQ(window.Tables[0]->horizontalHeaderItem(1)->text(), u"Purchase Value"_s);
   EXPECT_EQ(Column(0, 0).front(), u"Rome"_s);
   EXPECT_EQ(Column(0, 1).front(), u"350.00"_s);
-  EXPECT_EQ(window.Charts[0]->chart()->title(), u"Purchase Value by Country"_s);
+  const auto* bars = qobject_cast<QAbstractBarSeries*>(window.Charts[0]->chart()->series().front());
+  ASSERT_NE(bars, nullptr);
+  EXPECT_EQ(bars->barSets().front()->label(), u"Purchase Value"_s);
+  EXPECT_EQ(bars->barSets().front()->at(bars->barSets().front()->count() - 1), 350);
 }
 
 TEST_F(StatisticsWindowTest, WhileASearchIsOnItShowsTheSearchResult) {
@@ -102,7 +107,7 @@ TEST_F(StatisticsWindowTest, CopyPutsEveryTableOnTheClipboard) {
       u"Coins by Decade\nDecade\tCoins\tApproximate\tShare\n50s BC\t1\t1\t7.1%\n"_s,
       u"Coins by Condition\n"_s,
       u"Coins by Topic\n"_s,
-      u"Value by Year of Purchase\nYear of Purchase\tCoins\tPurchase Value\tMarket Value\n"
+      u"Value by Year of Purchase\nYear\tCoins\tPurchase Value\tMarket Value\n"
       u"1995\t4\t34.25\t61.50\n"_s,
   };
   for (const QString& part : parts) EXPECT_TRUE(text.contains(part)) << part.toStdString();
