@@ -144,24 +144,10 @@ bool PaintStatistics(QPagedPaintDevice& device, StatsPrintout& printout, int cop
 }
 
 void PrintStatistics(store::Dialogs& dialogs, StatsPrintout& printout) {
-  const ui::PrintJob job;
-  if (job.busy()) {
-    dialogs.ShowMessage(u"Error"_s, u"Other print job currently in progress."_s,
-                        store::MessageIcon::kError);
-    return;
-  }
-  const std::optional<store::PrintChoice> choice = dialogs.ChoosePrinter();
-  if (!choice) return;
-  store::WaitCursor wait(dialogs);
-  const std::unique_ptr<QPrinter> printer = ui::MakePrinter(*choice);
-  printer->setDocName(printout.heading);
-  if (!PaintStatistics(*printer, printout, choice->copies)) {
-    wait.End();
-    QString where = choice->pdf_file.isEmpty() ? choice->printer_name : choice->pdf_file;
-    if (where.isEmpty()) where = u"the default printer"_s;
-    dialogs.ShowMessage(u"Error"_s, u"Unable to print to %1."_s.arg(where),
-                        store::MessageIcon::kError);
-  }
+  ui::PrintWithDialog(dialogs, [&printout](QPrinter& printer, int copies) {
+    printer.setDocName(printout.heading);
+    return PaintStatistics(printer, printout, copies);
+  });
 }
 
 }  // namespace stats
