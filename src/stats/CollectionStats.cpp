@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 
 #include "dbase/DatabaseError.h"
 #include "dbase/FieldCodec.h"
@@ -11,9 +13,10 @@ namespace stats {
 namespace {
 
 std::string_view Trimmed(std::string_view raw) {
-  const size_t b = raw.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return raw.substr(b, raw.find_last_not_of(' ') - b + 1);
+  size_t begin = 0, end = raw.size();
+  while (begin < end && raw[begin] == ' ') ++begin;
+  while (end > begin && raw[end - 1] == ' ') --end;
+  return raw.substr(begin, end - begin);
 }
 
 std::string_view FieldOf(const dbase::FieldDef& field, const dbase::RecordView& record) {
@@ -33,14 +36,45 @@ bool SameLetters(std::string_view text, std::string_view upper) {
 // "Yes" in any letter case, as the check boxes store it.
 bool IsYes(std::string_view text) { return SameLetters(text, "YES"); }
 
-// A blank number is nothing; otherwise the number, 0 when the field holds no number.
-bool ReadNumber(std::string_view text, double* value) {
+// Hundredths of a stored number, rounded half away from zero; 0 when the field holds no
+// number. False for a blank field. Plain decimals are read exactly, digit by digit.
+bool ReadHundredths(std::string_view raw, int64_t* hundredths) {
+  const std::string_view text = Trimmed(raw);
   if (text.empty()) return false;
-  if (!dbase::ParseNumber(text, value) || !std::isfinite(*value)) *value = 0;
+  size_t i = 0;
+  const bool negative = text[0] == '-';
+  if (negative) ++i;
+  int64_t whole = 0, fraction = 0;
+  int digits = 0, decimals = 0;
+  bool round_up = false;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+    whole = whole * 10 + (text[i] - '0');
+  }
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++decimals) {
+      if (decimals < 2) fraction = fraction * 10 + (text[i] - '0');
+      if (decimals == 2) round_up = text[i] >= '5';
+    }
+  }
+  if (i == text.size() && digits + decimals > 0 && digits <= 15) {
+    if (decimals == 1) fraction *= 10;
+    const int64_t value = whole * 100 + fraction + (round_up ? 1 : 0);
+    *hundredths = negative ? -value : value;
+    return true;
+  }
+  // Anything else the engine reads as a number (an exponent, a leading "+").
+  double value = 0;
+  if (!dbase::ParseNumber(text, &value) || !std::isfinite(value) || std::fabs(value) > 1e15) {
+    value = 0;
+  }
+  *hundredths = std::llround(value * 100);
   return true;
 }
 
-int64_t Cents(double value) { return std::llround(value * 100); }
+// Whole units of hundredths, rounded half away from zero.
+int64_t Whole(int64_t hundredths) {
+  return (hundredths + (hundredths < 0 ? -50 : 50)) / 100;
+}
 
 void AddTo(Totals& totals, int64_t coins, int64_t purchase, int64_t market) {
   totals.coins += coins;
@@ -106,10 +140,72 @@ CollectionStats::CollectionStats(const std::vector<dbase::FieldDef>& fields) {
   wanted_ = field("Wanted");
 }
 
-Totals& CollectionStats::GroupOf(TextMap& map, std::string_view value) {
-  const auto found = map.find(value);
-  if (found != map.end()) return found->second;
-  return map.emplace(std::string(value), Totals{}).first->second;
+namespace {
+
+// Mixes the field's bytes a word at a time.
+uint64_t HashOf(std::string_view raw) {
+  uint64_t hash = raw.size();
+  size_t i = 0;
+  for (; i + 8 <= raw.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, raw.data() + i, 8);
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, raw.data() + i, raw.size() - i);
+  hash = (hash ^ tail) * 0x9E3779B97F4A7C15ull;
+  return hash ^ (hash >> 32);
+}
+
+}  // namespace
+
+Totals& CollectionStats::RawGroups::Of(std::string_view raw) {
+  const uint64_t hash = HashOf(raw);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (!slot.used) {
+      if ((used_ + 1) * 2 > slots_.size()) {
+        Grow();
+        return Of(raw);
+      }
+      slot.used = true;
+      slot.raw.assign(raw);
+      slot.hash = hash;
+      ++used_;
+      return slot.totals;
+    }
+    if (slot.hash == hash && slot.raw == raw) return slot.totals;
+  }
+}
+
+void CollectionStats::RawGroups::Grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (Slot& slot : old) {
+    if (!slot.used) continue;
+    size_t i = slot.hash & mask;
+    while (slots_[i].used) i = (i + 1) & mask;
+    slots_[i] = std::move(slot);
+  }
+}
+
+std::vector<TextGroup> CollectionStats::RawGroups::Sorted() const {
+  std::map<std::string, Totals, std::less<>> merged;
+  for (const Slot& slot : slots_) {
+    if (!slot.used) continue;
+    Totals& totals = merged[std::string(Trimmed(slot.raw))];
+    totals.coins += slot.totals.coins;
+    totals.purchase_cents += slot.totals.purchase_cents;
+    totals.market_cents += slot.totals.market_cents;
+    totals.records += slot.totals.records;
+  }
+  std::vector<TextGroup> groups;
+  groups.reserve(merged.size());
+  for (auto& [value, totals] : merged) groups.push_back({value, totals});
+  return groups;
 }
 
 void CollectionStats::Add(const dbase::RecordView& record) {
@@ -118,26 +214,24 @@ void CollectionStats::Add(const dbase::RecordView& record) {
     ++totals_.wanted_records;
     return;
   }
-  double value = 0;
+  int64_t hundredths = 0;
   const int64_t coins =
-      ReadNumber(FieldOf(*quantity_, record), &value) ? std::llround(value) : int64_t{1};
-  int64_t purchase = 0, market = 0;
-  if (ReadNumber(FieldOf(*purchase_, record), &value)) {
-    purchase = Cents(value);
-  } else {
+      ReadHundredths(dbase::RawField(*quantity_, record.raw()), &hundredths) ? Whole(hundredths) : 1;
+  int64_t purchase = 0, market = 0, premium = 0;
+  if (!ReadHundredths(dbase::RawField(*purchase_, record.raw()), &purchase)) {
     ++totals_.without_purchase_price;
   }
-  if (ReadNumber(FieldOf(*market_, record), &value)) {
-    market = Cents(value);
-  } else {
+  if (!ReadHundredths(dbase::RawField(*market_, record.raw()), &market)) {
     ++totals_.without_market_value;
   }
-  if (ReadNumber(FieldOf(*premium_, record), &value)) totals_.premium_cents += Cents(value);
+  if (ReadHundredths(dbase::RawField(*premium_, record.raw()), &premium)) {
+    totals_.premium_cents += premium;
+  }
   AddTo(totals_.owned, coins, purchase, market);
 
-  AddTo(GroupOf(countries_, FieldOf(*country_, record)), coins, purchase, market);
-  AddTo(GroupOf(conditions_, FieldOf(*condition_, record)), coins, purchase, market);
-  AddTo(GroupOf(topics_, FieldOf(*topic_, record)), coins, purchase, market);
+  AddTo(countries_.Of(dbase::RawField(*country_, record.raw())), coins, purchase, market);
+  AddTo(conditions_.Of(dbase::RawField(*condition_, record.raw())), coins, purchase, market);
+  AddTo(topics_.Of(dbase::RawField(*topic_, record.raw())), coins, purchase, market);
 
   YearReading year;
   DecadeSums* decade = &unknown_years_;
@@ -157,20 +251,11 @@ void CollectionStats::Add(const dbase::RecordView& record) {
   }
 }
 
-std::vector<TextGroup> CollectionStats::Sorted(const TextMap& map) {
-  std::vector<TextGroup> groups;
-  groups.reserve(map.size());
-  for (const auto& [value, totals] : map) groups.push_back({value, totals});
-  std::sort(groups.begin(), groups.end(),
-            [](const TextGroup& a, const TextGroup& b) { return a.value < b.value; });
-  return groups;
-}
-
 CollectionFigures CollectionStats::Figures() const {
   CollectionFigures figures = totals_;
-  figures.countries = Sorted(countries_);
-  figures.conditions = Sorted(conditions_);
-  figures.topics = Sorted(topics_);
+  figures.countries = countries_.Sorted();
+  figures.conditions = conditions_.Sorted();
+  figures.topics = topics_.Sorted();
   for (const auto& [decade, sums] : decades_) {
     figures.decades.push_back({decade, false, sums.totals, sums.approximate});
   }

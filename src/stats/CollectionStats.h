@@ -12,7 +12,8 @@
 //     (BC, BCE, B.C., AD, A.D., CE). Anything else is an unknown year. An approximate year
 //     (YearApprox "Yes") still counts in its decade and is also summed apart.
 //   * The year of purchase comes from PurchDate; a record without one is counted apart.
-// Money is summed in whole cents, so the totals are exact.
+// Money is read digit by digit into whole cents (a third decimal rounds half away from zero)
+// and summed so, so the totals are exact.
 #pragma once
 
 #include <cstdint>
@@ -98,14 +99,25 @@ class CollectionStats {
   static CollectionFigures Collect(dbase::Table& table);
 
  private:
-  // Hashes string_views and strings alike, so a lookup makes no string.
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  // Groups keyed by the stored bytes of one field: of the field's fixed width, so a lookup
+  // hashes and compares whole words and trims nothing. Values that differ only in leading
+  // blanks are merged when the groups are read (Sorted).
+  class RawGroups {
+   public:
+    Totals& Of(std::string_view raw);
+    std::vector<TextGroup> Sorted() const;
+
+   private:
+    struct Slot {
+      std::string raw;
+      uint64_t hash = 0;
+      Totals totals;
+      bool used = false;
+    };
+    void Grow();
+    std::vector<Slot> slots_ = std::vector<Slot>(64);  // a power of two, at most half full
+    size_t used_ = 0;
   };
-  using TextMap = std::unordered_map<std::string, Totals, Hash, std::equal_to<>>;
-  static Totals& GroupOf(TextMap& map, std::string_view value);
-  static std::vector<TextGroup> Sorted(const TextMap& map);
 
   // Field places, constant after construction.
   const dbase::FieldDef* country_;
@@ -122,7 +134,7 @@ class CollectionStats {
 
   // The sums so far.
   CollectionFigures totals_;  // the breakdown vectors stay empty until Figures()
-  TextMap countries_, conditions_, topics_;
+  RawGroups countries_, conditions_, topics_;
   struct DecadeSums {
     Totals totals, approximate;
   };
