@@ -276,8 +276,8 @@ void MeasureSize(const Runner& runner, const std::string& dir, uint64_t n, int r
     rows->push_back(TimeRow(op.name, n, s, op.limit, op.target));
     rows->push_back(MemoryRow(op.name, n, s, kEngineMemoryLimitMb));
     if (!s.ours_error.empty() || !s.other_error.empty()) {
-      note(std::string(op.name) + ": " + (s.ours_error.empty() ? "sqlite3 " + s.other_error
-                                                                : "ours " + s.ours_error));
+      note(std::string(op.name) + ": " +
+           (s.ours_error.empty() ? "sqlite3 " + s.other_error : "ours " + s.ours_error));
       any_failure = true;
       continue;
     }

@@ -72,9 +72,7 @@ bool ReadHundredths(std::string_view raw, int64_t* hundredths) {
 }
 
 // Whole units of hundredths, rounded half away from zero.
-int64_t Whole(int64_t hundredths) {
-  return (hundredths + (hundredths < 0 ? -50 : 50)) / 100;
-}
+int64_t Whole(int64_t hundredths) { return (hundredths + (hundredths < 0 ? -50 : 50)) / 100; }
 
 void AddTo(Totals& totals, int64_t coins, int64_t purchase, int64_t market) {
   totals.coins += coins;
@@ -123,8 +121,9 @@ CollectionStats::CollectionStats(const std::vector<dbase::FieldDef>& fields) {
   const dbase::RecordView probe(fields, nullptr);
   const auto field = [&](std::string_view name) {
     const int i = probe.FindField(name);
-    if (i < 0) throw dbase::DatabaseError("the table has no field " + std::string(name),
-                                          dbase::ErrorKind::kNotFound);
+    if (i < 0)
+      throw dbase::DatabaseError("the table has no field " + std::string(name),
+                                 dbase::ErrorKind::kNotFound);
     return &fields[static_cast<size_t>(i)];
   };
   country_ = field("Country");
@@ -215,8 +214,9 @@ void CollectionStats::Add(const dbase::RecordView& record) {
     return;
   }
   int64_t hundredths = 0;
-  const int64_t coins =
-      ReadHundredths(dbase::RawField(*quantity_, record.raw()), &hundredths) ? Whole(hundredths) : 1;
+  const int64_t coins = ReadHundredths(dbase::RawField(*quantity_, record.raw()), &hundredths)
+                            ? Whole(hundredths)
+                            : 1;
   int64_t purchase = 0, market = 0, premium = 0;
   if (!ReadHundredths(dbase::RawField(*purchase_, record.raw()), &purchase)) {
     ++totals_.without_purchase_price;
@@ -264,7 +264,8 @@ CollectionFigures CollectionStats::Figures() const {
   if (any_unknown_year_) {
     figures.decades.push_back({0, true, unknown_years_.totals, unknown_years_.approximate});
   }
-  for (const auto& [year, totals] : purchase_years_) figures.purchase_years.push_back({year, totals});
+  for (const auto& [year, totals] : purchase_years_)
+    figures.purchase_years.push_back({year, totals});
   std::sort(figures.purchase_years.begin(), figures.purchase_years.end(),
             [](const YearGroup& a, const YearGroup& b) { return a.year < b.year; });
   return figures;

@@ -153,8 +153,8 @@ std::unique_ptr<QChart> BreakdownChart(const Breakdown& breakdown, const StatsTe
   return chart;
 }
 
-std::unique_ptr<QChart> PurchaseYearChart(const CollectionFigures& figures,
-                                          const StatsText& text, const ChartLook& look) {
+std::unique_ptr<QChart> PurchaseYearChart(const CollectionFigures& figures, const StatsText& text,
+                                          const ChartLook& look) {
   std::unique_ptr<QChart> chart = NewChart(u"Value by Year of Purchase"_s, look);
   auto* purchase = new QLineSeries;
   purchase->setName(u"Purchase Value"_s);

@@ -24,7 +24,7 @@ struct ChartLook {
   QColor grid = QColor(200, 200, 200);
   QString typeface = QStringLiteral("Arial");
   bool bold = false, italic = false;
-  double point_size = 8;  // of the labels; the title is a quarter larger
+  double point_size = 8;   // of the labels; the title is a quarter larger
   bool show_title = true;  // a window that names the chart itself leaves the room to the bars
 };
 
@@ -33,8 +33,8 @@ struct ChartLook {
 std::unique_ptr<QChart> BreakdownChart(const Breakdown& breakdown, const StatsText& text,
                                        const ChartLook& look);
 // The purchase and the market value of the coins bought each year, as two lines.
-std::unique_ptr<QChart> PurchaseYearChart(const CollectionFigures& figures,
-                                          const StatsText& text, const ChartLook& look);
+std::unique_ptr<QChart> PurchaseYearChart(const CollectionFigures& figures, const StatsText& text,
+                                          const ChartLook& look);
 
 // The size charts are written to files in.
 inline constexpr QSize kSavedChartSize(800, 500);

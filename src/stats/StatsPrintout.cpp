@@ -18,8 +18,7 @@ namespace {
 // Writes on the pages of one copy, starting new pages as the lines run out.
 class PageWriter {
  public:
-  PageWriter(QPagedPaintDevice& device, QPainter& painter)
-      : device_(device), painter_(painter) {
+  PageWriter(QPagedPaintDevice& device, QPainter& painter) : device_(device), painter_(painter) {
     const int width = painter.device()->width();
     const int height = painter.device()->height();
     margin_ = width / 17;
@@ -48,7 +47,8 @@ class PageWriter {
     const QFontMetrics metrics = painter_.fontMetrics();
     const int height = LineHeight(font);
     Need(height);
-    painter_.drawText(QRect(area_.left(), y_, area_.width(), height), Qt::AlignLeft | Qt::AlignVCenter,
+    painter_.drawText(QRect(area_.left(), y_, area_.width(), height),
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       metrics.elidedText(text, Qt::ElideRight, area_.width()));
     y_ += height;
   }
@@ -134,7 +134,8 @@ bool PaintStatistics(QPagedPaintDevice& device, StatsPrintout& printout, int cop
       if (chart.chart) {
         const QSizeF size(kSavedChartSize);
         const int height = static_cast<int>(page.width() * size.height() / size.width());
-        PaintChart(*chart.chart, size, painter, QRectF(page.left(), page.y(), page.width(), height));
+        PaintChart(*chart.chart, size, painter,
+                   QRectF(page.left(), page.y(), page.width(), height));
         page.Skip(height + page.LineHeight(body));
       }
       page.Table(chart.table, body);

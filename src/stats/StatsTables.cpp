@@ -78,7 +78,8 @@ Breakdown MakeBreakdown(const CollectionFigures& figures, BreakdownKind kind, Me
                      });
     if (breakdown.rows.size() > static_cast<size_t>(kTopGroups)) {
       BreakdownRow other{u"Other"_s, 0, 0};
-      for (size_t i = kTopGroups; i < breakdown.rows.size(); ++i) other.value += breakdown.rows[i].value;
+      for (size_t i = kTopGroups; i < breakdown.rows.size(); ++i)
+        other.value += breakdown.rows[i].value;
       breakdown.rows.resize(kTopGroups);
       breakdown.rows.push_back(other);
     }
@@ -123,8 +124,7 @@ TextTable StatsText::Totals(const CollectionFigures& figures) const {
   row(u"Purchase Total"_s, Money(figures.owned.purchase_cents));
   row(u"Market Total"_s, Money(figures.owned.market_cents));
   row(u"Premium Total"_s, Money(figures.premium_cents));
-  row(u"Market minus Purchase"_s,
-      Money(figures.owned.market_cents - figures.owned.purchase_cents));
+  row(u"Market minus Purchase"_s, Money(figures.owned.market_cents - figures.owned.purchase_cents));
   return table;
 }
 
@@ -164,8 +164,7 @@ TextTable StatsText::PurchaseYears(const CollectionFigures& figures) const {
   table.title = u"Value by Year of Purchase"_s;
   table.headers = {u"Year"_s, u"Coins"_s, u"Purchase Value"_s, u"Market Value"_s};
   for (const YearGroup& group : figures.purchase_years) {
-    table.rows.append({QString::number(group.year),
-                       Count(static_cast<double>(group.totals.coins)),
+    table.rows.append({QString::number(group.year), Count(static_cast<double>(group.totals.coins)),
                        Money(group.totals.purchase_cents), Money(group.totals.market_cents)});
   }
   return table;

@@ -171,10 +171,12 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
   const auto turn = [this](int step) {
     StatsTabs->setCurrentIndex((StatsTabs->currentIndex() + step + kPages) % kPages);
   };
-  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}) {
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}) {
     connect(new QShortcut(keys, this), &QShortcut::activated, this, [turn] { turn(1); });
   }
-  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
+  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                   QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
     connect(new QShortcut(keys, this), &QShortcut::activated, this, [turn] { turn(-1); });
   }
   setTabOrder(StatsTabs, MeasureCombo);
@@ -244,7 +246,8 @@ void TStatistics::ShowTable(int page, const TextTable& table) {
 
 std::vector<TextTable> TStatistics::AllTables() const {
   std::vector<TextTable> tables = {text_.Totals(figures_)};
-  for (int page = 0; page < kPurchaseYearPage; ++page) tables.push_back(text_.Table(BreakdownOf(page)));
+  for (int page = 0; page < kPurchaseYearPage; ++page)
+    tables.push_back(text_.Table(BreakdownOf(page)));
   tables.push_back(text_.PurchaseYears(figures_));
   return tables;
 }
@@ -254,9 +257,8 @@ void TStatistics::CopyButtonClick() {
 }
 
 void TStatistics::SaveChartButtonClick() {
-  const std::optional<QString> path =
-      dialogs_.SaveFileName(u"Save Chart"_s, QDir::homePath(),
-                            u"Chart Images (*.png *.svg)"_s, u"png"_s, true);
+  const std::optional<QString> path = dialogs_.SaveFileName(
+      u"Save Chart"_s, QDir::homePath(), u"Chart Images (*.png *.svg)"_s, u"png"_s, true);
   if (!path) return;
   // A picture stands alone: it carries its title, in lettering made for its own size.
   ChartLook picture = chart_look_;

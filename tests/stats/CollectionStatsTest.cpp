@@ -1,7 +1,6 @@
-#include "stats/CollectionStats.h"
-
 #include <gtest/gtest.h>
 
+#include "stats/CollectionStats.h"
 #include "stats/StatsFixture.h"
 
 namespace stats {
@@ -35,14 +34,26 @@ TEST(ReadYearTest, YearsWithAndWithoutAnEraFallInTheirDecade) {
     int year, decade;
   };
   const Case cases[] = {
-      {"1964", true, 1964, 1960},   {"  1964 ", true, 1964, 1960}, {"1960", true, 1960, 1960},
-      {"1066 AD", true, 1066, 1060}, {"1066 A.D.", true, 1066, 1060}, {"33CE", true, 33, 30},
-      {"0", true, 0, 0},            {"9", true, 9, 0},             {"50 BC", true, -50, -50},
-      {"59 bc", true, -59, -50},    {"15 B.C.", true, -15, -10},   {"5 BC", true, -5, -1},
+      {"1964", true, 1964, 1960},
+      {"  1964 ", true, 1964, 1960},
+      {"1960", true, 1960, 1960},
+      {"1066 AD", true, 1066, 1060},
+      {"1066 A.D.", true, 1066, 1060},
+      {"33CE", true, 33, 30},
+      {"0", true, 0, 0},
+      {"9", true, 9, 0},
+      {"50 BC", true, -50, -50},
+      {"59 bc", true, -59, -50},
+      {"15 B.C.", true, -15, -10},
+      {"5 BC", true, -5, -1},
       {"320 BCE", true, -320, -320},
       // No number: an unknown year.
-      {"", false, 0, 0},            {"ND", false, 0, 0},           {"c1900", false, 0, 0},
-      {"1964-D", false, 0, 0},      {"19a4", false, 0, 0},         {"0 BC", false, 0, 0},
+      {"", false, 0, 0},
+      {"ND", false, 0, 0},
+      {"c1900", false, 0, 0},
+      {"1964-D", false, 0, 0},
+      {"19a4", false, 0, 0},
+      {"0 BC", false, 0, 0},
       {"BC", false, 0, 0},
   };
   for (const Case& c : cases) {
@@ -76,7 +87,7 @@ TEST(CollectionStatsTest, TheWholeCollectionSumsAsWorkedOutByHand) {
 
   EXPECT_EQ(f.countries, (std::vector<TextGroup>{
                              {"Canada", T(5, 200, 300, 1)},
-                             {"Cura\xE7" "ao", T(1, 425, 600, 1)},
+                             {"Cura\347ao", T(1, 425, 600, 1)},
                              {"Greece", T(1, 2000, 3000, 1)},
                              {"Rome", T(1, 35000, 8000, 2)},
                              {"United States", T(5, 1110, 2640, 2)},
@@ -112,17 +123,33 @@ TEST(CollectionStatsTest, TheWholeCollectionSumsAsWorkedOutByHand) {
                               }));
 }
 
+TEST(CollectionStatsTest, PricesCountToTheCentAndLeadingBlanksDoNotSplitAGroup) {
+  // Money rounds half away from zero at the third decimal, exactly (0.125 is no binary
+  // fraction); a name typed with a blank in front is the same country.
+  stats_test::StatsCollection collection({
+      {"Peru", "1990", "Fine", "0.125", "-0.125", "1.005", "", 0, 0, 0, "1", "No", "No"},
+      {"  Peru", "1991", "Fine", "1234567.89", "0.10", "", "", 0, 0, 0, "2", "No", "No"},
+      {"Chile", "1992", "Fine", "0", "0", "0", "", 0, 0, 0, "0", "No", "No"},
+  });
+  const CollectionFigures f = CollectionStats::Collect(*collection.workspace().MyTable());
+  EXPECT_EQ(f.owned, T(3, 13 + 123456789, -13 + 10, 3));
+  EXPECT_EQ(f.premium_cents, 101);
+  EXPECT_EQ(f.without_purchase_price, 0u);  // 0 is a price
+  EXPECT_EQ(f.countries, (std::vector<TextGroup>{{"Chile", T(0, 0, 0, 1)},
+                                                 {"Peru", T(3, 13 + 123456789, -3, 2)}}));
+}
+
 TEST(CollectionStatsTest, ASearchNarrowsTheSumsToTheRecordsInView) {
   stats_test::StatsCollection collection;
   collection.SearchUnitedStates();
   const CollectionFigures f = CollectionStats::Collect(*collection.workspace().MyTable());
-  EXPECT_EQ(f.records, 3u);         // records 1, 4 and the wanted 7
+  EXPECT_EQ(f.records, 3u);  // records 1, 4 and the wanted 7
   EXPECT_EQ(f.wanted_records, 1u);
   EXPECT_EQ(f.owned, T(5, 1110, 2640, 2));
   EXPECT_EQ(f.premium_cents, 200);
   EXPECT_EQ(f.countries, (std::vector<TextGroup>{{"United States", T(5, 1110, 2640, 2)}}));
-  EXPECT_EQ(f.purchase_years, (std::vector<YearGroup>{{1995, T(2, 1000, 2550, 1)},
-                                                      {2001, T(3, 110, 90, 1)}}));
+  EXPECT_EQ(f.purchase_years,
+            (std::vector<YearGroup>{{1995, T(2, 1000, 2550, 1)}, {2001, T(3, 110, 90, 1)}}));
 }
 
 TEST(CollectionStatsTest, AnEmptyCollectionHasNoGroups) {

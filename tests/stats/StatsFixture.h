@@ -42,38 +42,43 @@ inline const std::vector<Coin>& FixtureCoins() {
   static const std::vector<Coin> coins = {
       /* 1 */ {"United States", "1964", "Fine", "10.00", "25.50", "2.00", "Presidents", 1995, 3, 5,
                "2", "No", "No"},
-      /* 2 */ {"Cura\xE7" "ao", "1970", "Very Fine", "4.25", "6.00", "", "Ships", 1995, 7, 1, "",
-               "No", "No"},
-      /* 3 */ {"\xD6sterreich", "1899", "Fine", "", "100.00", "10.00", "Royalty", 0, 0, 0, "1",
-               "Yes", "No"},
-      /* 4 */ {"United States", "1967", "Good", "1.10", "0.90", "", "Presidents", 2001, 1, 2, "3",
-               "No", "No"},
+      /* 2 */
+      {"Cura\347ao", "1970", "Very Fine", "4.25", "6.00", "", "Ships", 1995, 7, 1, "", "No", "No"},
+      /* 3 */
+      {"\xD6sterreich", "1899", "Fine", "", "100.00", "10.00", "Royalty", 0, 0, 0, "1", "Yes",
+       "No"},
+      /* 4 */
+      {"United States", "1967", "Good", "1.10", "0.90", "", "Presidents", 2001, 1, 2, "3", "No",
+       "No"},
       /* 5 */ {"Rome", "50 BC", "Poor", "300.00", "", "", "", 2001, 6, 30, "1", "Yes", "No"},
-      /* 6 */ {"Rome", "ND", "Fair", "50.00", "80.00", "5.00", "Mythology", 2001, 12, 31, "0", "No",
-               "No"},
-      /* 7 */ {"United States", "1964", "Proof", "1000.00", "1500.00", "100.00", "Presidents", 2020,
-               5, 5, "1", "No", "Yes"},
-      /* 8 */ {"Canada", "c1900", "Fine", "2.00", "3.00", "", "Wildlife", 0, 0, 0, "5", "Yes", "No"},
-      /* 9 */ {"France", "1950", "Fine", "999.00", "999.00", "", "Ships", 1999, 1, 1, "9", "No", "No",
-               true},
-      /* 10 */ {"Greece", "5 BC", "Fine", "20.00", "30.00", "", "Mythology", 1995, 1, 1, "1", "No",
-                "No"},
-      /* 11 */ {"Canada", "2000", "Fine", "7.00", "8.00", "1.00", "Wildlife", 2021, 2, 2, "4", "No",
-                "yes"},
+      /* 6 */
+      {"Rome", "ND", "Fair", "50.00", "80.00", "5.00", "Mythology", 2001, 12, 31, "0", "No", "No"},
+      /* 7 */
+      {"United States", "1964", "Proof", "1000.00", "1500.00", "100.00", "Presidents", 2020, 5, 5,
+       "1", "No", "Yes"},
+      /* 8 */
+      {"Canada", "c1900", "Fine", "2.00", "3.00", "", "Wildlife", 0, 0, 0, "5", "Yes", "No"},
+      /* 9 */
+      {"France", "1950", "Fine", "999.00", "999.00", "", "Ships", 1999, 1, 1, "9", "No", "No",
+       true},
+      /* 10 */
+      {"Greece", "5 BC", "Fine", "20.00", "30.00", "", "Mythology", 1995, 1, 1, "1", "No", "No"},
+      /* 11 */
+      {"Canada", "2000", "Fine", "7.00", "8.00", "1.00", "Wildlife", 2021, 2, 2, "4", "No", "yes"},
   };
   return coins;
 }
 
 class StatsCollection {
  public:
-  StatsCollection() {
+  explicit StatsCollection(const std::vector<Coin>& coins = FixtureCoins()) {
     const QString home = QString::fromStdString(dir_.path());
     master_ = home + QStringLiteral("/MASTER.DBF");
     testing_support::ScriptedDialogs quiet;
     EXPECT_TRUE(store::MakeNewDB(quiet, master_));
     {
       const auto table = dbase::Table::Open(master_.toStdString(), dbase::OpenAccess::kShared);
-      for (const Coin& coin : FixtureCoins()) {
+      for (const Coin& coin : coins) {
         table->Insert();
         const auto set = [&table](const char* field, const char* text) {
           if (text[0] != '\0') table->SetText(field, text);
@@ -108,9 +113,8 @@ class StatsCollection {
 
   // A search for the United States coins, as the search window leaves it.
   void SearchUnitedStates() {
-    workspace_->SetSearchFilter([](const dbase::RecordView& record) {
-      return record.Text("Country") == "United States";
-    });
+    workspace_->SetSearchFilter(
+        [](const dbase::RecordView& record) { return record.Text("Country") == "United States"; });
     workspace_->EnableEndSearch();
   }
 

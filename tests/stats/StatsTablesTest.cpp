@@ -1,7 +1,6 @@
-#include "stats/StatsTables.h"
-
 #include <gtest/gtest.h>
 
+#include "stats/StatsTables.h"
 #include "support/ScriptedDialogs.h"
 
 namespace stats {
@@ -33,7 +32,8 @@ TEST(MakeBreakdownTest, TheLargestFifteenGroupsByTheMeasureThenOther) {
     const std::string name = (n < 10 ? "C0" : "C") + std::to_string(n);
     figures.countries.push_back({name, T(n, n == 0 ? 1000000 : n * 100, n * 10, 1)});
   }
-  const Breakdown coins = MakeBreakdown(figures, BreakdownKind::kCountry, Measure::kCoins, u"Land"_s);
+  const Breakdown coins =
+      MakeBreakdown(figures, BreakdownKind::kCountry, Measure::kCoins, u"Land"_s);
   EXPECT_EQ(coins.title, u"Coins by Land"_s);
   ASSERT_EQ(coins.rows.size(), 16u);
   EXPECT_EQ(coins.rows.front(), (BreakdownRow{u"C16"_s, 16, 0}));
@@ -51,7 +51,10 @@ TEST(MakeBreakdownTest, TheLargestFifteenGroupsByTheMeasureThenOther) {
 TEST(MakeBreakdownTest, EqualGroupsGoByLabelAndNamesReadAsWindows1252) {
   CollectionFigures figures;
   figures.conditions = {{"", T(1, 0, 0, 1)}, {"Fine", T(2, 0, 0, 1)}, {"Fair", T(2, 0, 0, 1)}};
-  figures.topics = {{"\xC9" "toiles", T(1, 0, 0, 1)}};
+  figures.topics = {
+      {"\xC9"
+       "toiles",
+       T(1, 0, 0, 1)}};
   EXPECT_EQ(Labels(MakeBreakdown(figures, BreakdownKind::kCondition, Measure::kCoins, u"Grade"_s)),
             (std::vector<QString>{u"Fair"_s, u"Fine"_s, u"(blank)"_s}));
   EXPECT_EQ(Labels(MakeBreakdown(figures, BreakdownKind::kTopic, Measure::kCoins, u"Topic"_s)),
@@ -87,10 +90,12 @@ TEST(StatsTextTest, TotalsInTheChosenFormats) {
     QStringList values;
   };
   const Case cases[] = {
-      {"U.S.", UsFormat(),
+      {"U.S.",
+       UsFormat(),
        {u"12,345"_s, u"1,234"_s, u"3"_s, u"1,234,567.89"_s, u"1,000,000.00"_s, u"0.05"_s,
         u"-234,567.89"_s}},
-      {"system setting", GermanFormat(),
+      {"system setting",
+       GermanFormat(),
        {u"12.345"_s, u"1.234"_s, u"3"_s, u"1.234.567,89"_s, u"1.000.000,00"_s, u"0,05"_s,
         u"-234.567,89"_s}},
   };
@@ -101,9 +106,9 @@ TEST(StatsTextTest, TotalsInTheChosenFormats) {
       labels.append(row[0]);
       values.append(row[1]);
     }
-    EXPECT_EQ(labels, (QStringList{u"Coins"_s, u"Records"_s, u"Wanted"_s, u"Purchase Total"_s,
-                                   u"Market Total"_s, u"Premium Total"_s,
-                                   u"Market minus Purchase"_s}))
+    EXPECT_EQ(labels,
+              (QStringList{u"Coins"_s, u"Records"_s, u"Wanted"_s, u"Purchase Total"_s,
+                           u"Market Total"_s, u"Premium Total"_s, u"Market minus Purchase"_s}))
         << c.name;
     EXPECT_EQ(values, c.values) << c.name;
   }
@@ -115,8 +120,9 @@ TEST(StatsTextTest, NotesNameTheBlankFieldsLeftOut) {
   EXPECT_EQ(text.Notes(figures), QString());
   figures.without_purchase_price = 1;
   figures.without_purchase_date = 2000;
-  EXPECT_EQ(text.Notes(figures),
-            u"1 coin record without a purchase price; 2,000 coin records without a purchase date."_s);
+  EXPECT_EQ(
+      text.Notes(figures),
+      u"1 coin record without a purchase price; 2,000 coin records without a purchase date."_s);
 }
 
 TEST(StatsTextTest, TablesShowTheMeasureAndItsShare) {
@@ -157,13 +163,16 @@ TEST(StatsTextTest, AxisMarksDropTheZeroDecimalsOfRoundMoney) {
       {"round money, system setting", GermanFormat(), Measure::kPurchase, 40000, u"40.000"_s},
       {"coins", GermanFormat(), Measure::kCoins, 1500, u"1.500"_s},
   };
-  for (const Case& c : cases) EXPECT_EQ(StatsText(c.numbers).Mark(c.measure, c.value), c.mark) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(StatsText(c.numbers).Mark(c.measure, c.value), c.mark) << c.name;
 }
 
 TEST(StatsTextTest, TablesCopyAsTabSeparatedText) {
   const std::vector<TextTable> tables = {
       {u"Totals"_s, {u"Total"_s, u"Value"_s}, {{u"Coins"_s, u"1,234"_s}}},
-      {u"Coins by Country"_s, {u"Country"_s, u"Coins"_s}, {{u"Peru"_s, u"2"_s}, {u"Chile"_s, u"1"_s}}},
+      {u"Coins by Country"_s,
+       {u"Country"_s, u"Coins"_s},
+       {{u"Peru"_s, u"2"_s}, {u"Chile"_s, u"1"_s}}},
   };
   EXPECT_EQ(TablesAsText(tables),
             u"Totals\nTotal\tValue\nCoins\t1,234\n\n"

@@ -1,9 +1,7 @@
-#include "stats/TStatistics.h"
-
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QAbstractBarSeries>
+#include <QApplication>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -18,6 +16,7 @@
 #include <QTest>
 
 #include "stats/StatsFixture.h"
+#include "stats/TStatistics.h"
 #include "support/PdfText.h"
 
 namespace stats {
@@ -29,8 +28,9 @@ using testing_support::ScriptedDialogs;
 class StatisticsWindowTest : public ::testing::Test {
  protected:
   TStatistics& Open() {
-    window_ = std::make_unique<TStatistics>(collection_.workspace(), dialogs_,
-                                            ui::LookOf(collection_.workspace(), ui::kReportColors, false));
+    window_ = std::make_unique<TStatistics>(
+        collection_.workspace(), dialogs_,
+        ui::LookOf(collection_.workspace(), ui::kReportColors, false));
     window_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     return *window_;
@@ -69,8 +69,8 @@ TEST_F(StatisticsWindowTest, TheWholeCollectionShowsItsTotalsAndBreakdowns) {
   // Coins: the largest first, equal ones by name.
   EXPECT_EQ(Column(0, 0), (QStringList{u"Canada"_s, u"United States"_s, u"Cura\u00E7ao"_s,
                                        u"Greece"_s, u"Rome"_s, u"\u00D6sterreich"_s}));
-  EXPECT_EQ(Column(1, 0), (QStringList{u"50s BC"_s, u"0s BC"_s, u"1890s"_s, u"1960s"_s,
-                                       u"1970s"_s, u"Unknown"_s}));
+  EXPECT_EQ(Column(1, 0), (QStringList{u"50s BC"_s, u"0s BC"_s, u"1890s"_s, u"1960s"_s, u"1970s"_s,
+                                       u"Unknown"_s}));
   EXPECT_EQ(Column(1, 2), (QStringList{u"1"_s, u"0"_s, u"1"_s, u"0"_s, u"0"_s, u"5"_s}));
   EXPECT_EQ(Column(4, 0), (QStringList{u"1995"_s, u"2001"_s}));
   EXPECT_EQ(window.StatsTabs->count(), 5);
@@ -91,8 +91,8 @@ TEST_F(StatisticsWindowTest, WhileASearchIsOnItShowsTheSearchResult) {
   collection_.SearchUnitedStates();
   TStatistics& window = Open();
   EXPECT_EQ(window.windowTitle(), u"Statistics - Search Result"_s);
-  EXPECT_EQ(TotalTexts(), (QStringList{u"5"_s, u"3"_s, u"1"_s, u"11.10"_s, u"26.40"_s, u"2.00"_s,
-                                       u"15.30"_s}));
+  EXPECT_EQ(TotalTexts(),
+            (QStringList{u"5"_s, u"3"_s, u"1"_s, u"11.10"_s, u"26.40"_s, u"2.00"_s, u"15.30"_s}));
   EXPECT_EQ(Column(0, 0), (QStringList{u"United States"_s}));
   EXPECT_EQ(Column(4, 0), (QStringList{u"1995"_s, u"2001"_s}));
 }
@@ -101,7 +101,8 @@ TEST_F(StatisticsWindowTest, CopyPutsEveryTableOnTheClipboard) {
   TStatistics& window = Open();
   QTest::mouseClick(window.CopyButton, Qt::LeftButton);
   const QString text = QApplication::clipboard()->text();
-  EXPECT_TRUE(text.startsWith(u"Totals\nTotal\tValue\nCoins\t14\nRecords\t10\n"_s)) << text.toStdString();
+  EXPECT_TRUE(text.startsWith(u"Totals\nTotal\tValue\nCoins\t14\nRecords\t10\n"_s))
+      << text.toStdString();
   const QString parts[] = {
       u"Coins by Country\nCountry\tCoins\tShare\nCanada\t5\t35.7%\n"_s,
       u"Coins by Decade\nDecade\tCoins\tApproximate\tShare\n50s BC\t1\t1\t7.1%\n"_s,
@@ -129,10 +130,9 @@ TEST_F(StatisticsWindowTest, SaveChartWritesSvgOrPngAndSaysWhenItCannot) {
   EXPECT_TRUE(drawing.contains("Coins by Decade"));
   const QImage image(File("decades.png"));
   EXPECT_EQ(image.size(), kSavedChartSize * 2);
-  EXPECT_EQ(dialogs_.Texts(),
-            (std::vector<std::pair<QString, QString>>{
-                {u"Error"_s, u"Unable to save the chart to "_s + File("no-such-folder/decades.png") +
-                                 u"."_s}}));
+  EXPECT_EQ(dialogs_.Texts(), (std::vector<std::pair<QString, QString>>{
+                                  {u"Error"_s, u"Unable to save the chart to "_s +
+                                                   File("no-such-folder/decades.png") + u"."_s}}));
   ASSERT_EQ(dialogs_.file_dialogs().size(), 4u);
   EXPECT_EQ(dialogs_.file_dialogs()[0].filter, u"Chart Images (*.png *.svg)"_s);
   EXPECT_EQ(dialogs_.file_dialogs()[0].default_ext, u"png"_s);
