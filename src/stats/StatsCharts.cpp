@@ -43,8 +43,10 @@ std::unique_ptr<QChart> NewChart(const QString& title, const ChartLook& look) {
   chart->setTitleBrush(look.title);
   chart->setBackgroundBrush(look.background);
   chart->setBackgroundRoundness(0);
-  // Room on the right for half of the last mark of a value axis along the bottom.
-  chart->setMargins(QMargins(2, 2, static_cast<int>(look.point_size * 2.5), 2));
+  // Room above for half of the top mark of a value axis upright, and on the right for half
+  // of the last mark of one along the bottom.
+  chart->setMargins(
+      QMargins(2, static_cast<int>(look.point_size), static_cast<int>(look.point_size * 2.5), 2));
   // The background fills the whole picture, to its edges.
   chart->layout()->setContentsMargins(0, 0, 0, 0);
   chart->legend()->setFont(Lettering(look, look.point_size));

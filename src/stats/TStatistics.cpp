@@ -162,6 +162,9 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
   HelpButton = Button(u"&Help"_s, u"HelpButton"_s, QRect(451, 412, 76, 28), this);
   CloseButton = Button(u"C&lose"_s, u"CloseButton"_s, QRect(532, 412, 76, 28), this);
   connect(MeasureCombo, &QComboBox::currentIndexChanged, this, &TStatistics::ShowBreakdowns);
+  // The value by year of purchase is money in both its lines, whatever the measure.
+  connect(StatsTabs, &QTabWidget::currentChanged, this,
+          [this](int page) { MeasureCombo->setEnabled(page != kPurchaseYearPage); });
   connect(CopyButton, &QPushButton::clicked, this, &TStatistics::CopyButtonClick);
   connect(SaveChartButton, &QPushButton::clicked, this, &TStatistics::SaveChartButtonClick);
   connect(PrintButton, &QPushButton::clicked, this, &TStatistics::PrintButtonClick);

@@ -85,6 +85,12 @@ TEST_F(StatisticsWindowTest, TheWholeCollectionShowsItsTotalsAndBreakdowns) {
   ASSERT_NE(bars, nullptr);
   EXPECT_EQ(bars->barSets().front()->label(), u"Purchase Value"_s);
   EXPECT_EQ(bars->barSets().front()->at(bars->barSets().front()->count() - 1), 350);
+
+  // The value by year of purchase has no measure to choose.
+  window.StatsTabs->setCurrentIndex(4);
+  EXPECT_FALSE(window.MeasureCombo->isEnabled());
+  window.StatsTabs->setCurrentIndex(0);
+  EXPECT_TRUE(window.MeasureCombo->isEnabled());
 }
 
 TEST_F(StatisticsWindowTest, WhileASearchIsOnItShowsTheSearchResult) {
