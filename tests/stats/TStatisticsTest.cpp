@@ -103,6 +103,27 @@ TEST_F(StatisticsWindowTest, WhileASearchIsOnItShowsTheSearchResult) {
   EXPECT_EQ(Column(4, 0), (QStringList{u"1995"_s, u"2001"_s}));
 }
 
+TEST_F(StatisticsWindowTest, ASearchThatFoundNothingShowsZerosAndStillPrints) {
+  collection_.workspace().SetSearchFilter([](const dbase::RecordView&) { return false; });
+  collection_.workspace().EnableEndSearch();
+  TStatistics& window = Open();
+  EXPECT_EQ(TotalTexts(), (QStringList{u"0"_s, u"0"_s, u"0"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s,
+                                       u"0.00"_s}));
+  for (const QTableWidget* table : window.Tables) EXPECT_EQ(table->rowCount(), 0);
+  dialogs_.QueuePrinter(store::PrintChoice{QString(), File("empty.pdf"), 1});
+  window.PrintButtonClick();
+  EXPECT_TRUE(dialogs_.shown().empty());
+  EXPECT_EQ(testing_support::PdfPages(File("empty.pdf")).size(), 6u);
+}
+
+TEST_F(StatisticsWindowTest, ChartsTakeTheReportWindowColours) {
+  collection_.workspace().settings().database.window_colors[ui::kReportColors][0] = 0x00336699;
+  TStatistics& window = Open();
+  for (QChartView* chart : window.Charts) {
+    EXPECT_EQ(chart->chart()->backgroundBrush().color(), QColor(0x99, 0x66, 0x33));
+  }
+}
+
 TEST_F(StatisticsWindowTest, CopyPutsEveryTableOnTheClipboard) {
   TStatistics& window = Open();
   QTest::mouseClick(window.CopyButton, Qt::LeftButton);
