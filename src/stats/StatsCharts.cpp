@@ -80,6 +80,16 @@ QCategoryAxis* ValueAxis(double largest, Measure measure, const StatsText& text,
   return axis;
 }
 
+// Puts `series` on the chart between the axis of its groups and the axis of its values.
+void AddBetween(QChart& chart, QAbstractSeries* series, QAbstractAxis* groups,
+                Qt::Alignment groups_side, QAbstractAxis* values, Qt::Alignment values_side) {
+  chart.addSeries(series);
+  chart.addAxis(groups, groups_side);
+  series->attachAxis(groups);
+  chart.addAxis(values, values_side);
+  series->attachAxis(values);
+}
+
 double Largest(const std::vector<double>& values) {
   double most = 0;
   for (const double v : values) most = std::max(most, v);
@@ -110,16 +120,12 @@ std::unique_ptr<QChart> BreakdownChart(const Breakdown& breakdown, const StatsTe
     auto* series = new QStackedBarSeries;
     series->append(exact);
     series->append(approximate);
-    chart->addSeries(series);
-    chart->legend()->setVisible(any_approximate);
-    chart->legend()->setAlignment(Qt::AlignBottom);
     // Side by side, more than a few decade names run into each other: they stand upright.
     if (breakdown.rows.size() > 8) categories->setLabelsAngle(-90);
-    chart->addAxis(categories, Qt::AlignBottom);
-    series->attachAxis(categories);
-    QCategoryAxis* values = ValueAxis(Largest(heights), breakdown.measure, text, look);
-    chart->addAxis(values, Qt::AlignLeft);
-    series->attachAxis(values);
+    AddBetween(*chart, series, categories, Qt::AlignBottom,
+               ValueAxis(Largest(heights), breakdown.measure, text, look), Qt::AlignLeft);
+    chart->legend()->setVisible(any_approximate);
+    chart->legend()->setAlignment(Qt::AlignBottom);
     return chart;
   }
   // Bars run upwards from the first category: the largest group goes last so it is on top.
@@ -145,13 +151,9 @@ std::unique_ptr<QChart> BreakdownChart(const Breakdown& breakdown, const StatsTe
   auto* series = new QHorizontalBarSeries;
   series->append(set);
   series->setBarWidth(0.7);
-  chart->addSeries(series);
+  AddBetween(*chart, series, names, Qt::AlignLeft,
+             ValueAxis(Largest(lengths), breakdown.measure, text, look), Qt::AlignBottom);
   chart->legend()->setVisible(false);
-  chart->addAxis(names, Qt::AlignLeft);
-  series->attachAxis(names);
-  QCategoryAxis* values = ValueAxis(Largest(lengths), breakdown.measure, text, look);
-  chart->addAxis(values, Qt::AlignBottom);
-  series->attachAxis(values);
   return chart;
 }
 
