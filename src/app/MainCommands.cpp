@@ -269,12 +269,15 @@ std::vector<MainCommand> Build() {
   add(Item(MenuId::kOptions, "MenuButtonFont", u"&Button Font"_s, Shift(Qt::Key_F10),
            [](TMain& main) { main.ChooseFont(TMain::FontKind::kButton); }));
 
-  // Tools: each rewrites the table, so none is for browse mode.
+  // Tools: the first three rewrite the table, so they are not for browse mode.
   add(Changing(Item(MenuId::kTools, "MenuSearchReplace", u"&Search and Replace"_s, Ctrl(Qt::Key_F),
                     &TMain::SearchAndReplace)));
   add(Changing(
       Item(MenuId::kTools, "MenuRebuild", u"&Rebuild Indexes"_s, none, &TMain::RebuildIndexes)));
   add(Changing(Item(MenuId::kTools, "MenuPack", u"&Pack Database"_s, none, &TMain::PackDatabase)));
+  // Statistics only read the collection: browse mode has them too.
+  add(Separator(MenuId::kTools));
+  add(Item(MenuId::kTools, "MenuStatistics", u"S&tatistics"_s, Ctrl(Qt::Key_G), &TMain::DoStatistics));
 
   // Help
   add(With(

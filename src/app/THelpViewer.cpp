@@ -34,6 +34,7 @@ constexpr std::array<Keyword, 19> kKeywords{{
     {u"Report Window", u"qrc:/help/windows.html#report-window"},
     {u"User Defined Reports", u"qrc:/help/windows.html#user-defined-reports"},
     {u"Backup and Restore", u"qrc:/help/windows.html#backup-and-restore"},
+    {u"Statistics Window", u"qrc:/help/windows.html#statistics-window"},
     {u"Viewer Configuration Title", u"qrc:/help/configuration.html#viewer-title"},
     {u"Viewer Configuration Look", u"qrc:/help/configuration.html#viewer-look"},
     {u"Viewer Configuration Show", u"qrc:/help/configuration.html#viewer-show"},

@@ -37,6 +37,7 @@
 #include "find/TMySortOrder.h"
 #include "find/TSearchAndReplace.h"
 #include "reports/ReportFile.h"
+#include "stats/TStatistics.h"
 #include "store/DatabasePaths.h"
 #include "store/LegacyConversion.h"
 #include "store/ProfileFile.h"
@@ -770,6 +771,12 @@ void TMain::SearchAndReplace() {
 void TMain::RebuildIndexes() { files_.RebuildIndexes(); }
 
 void TMain::PackDatabase() { files_.PackDatabase(); }
+
+void TMain::DoStatistics() {
+  if (MyTable() == nullptr) return;
+  stats::TStatistics window(*this, dialogs_, ui::LookOf(*this, ui::kReportColors, false), this);
+  window.exec();
+}
 
 // ---- Help
 

@@ -109,6 +109,8 @@ class TMain : public QMainWindow, public store::Workspace {
   void SearchAndReplace();
   void RebuildIndexes();
   void PackDatabase();
+  // The Statistics window over the records in view.
+  void DoStatistics();
   // Help
   void DoHelp();
   void ReviewTips();

@@ -957,6 +957,15 @@ void Table::ForEachRecord(
   });
 }
 
+void Table::ScanInView(const std::function<void(const RecordView& record)>& visit) {
+  impl_->Scan([&](uint32_t, const char* record) {
+    if (record[0] == '*') return;
+    const RecordView view(fields(), record);
+    if (filter_ && !filter_(view)) return;
+    visit(view);
+  });
+}
+
 // ---- Values
 
 std::string Table::GetText(int field) const {

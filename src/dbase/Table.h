@@ -134,6 +134,9 @@ class Table {
   // with `with_deleted`, deleted records too. Stops when `visit` returns false.
   void ForEachRecord(const std::function<bool(uint32_t recno, const RecordView& record)>& visit,
                      bool with_deleted = false);
+  // Every record in view in record order, whatever the current tag: one pass through the
+  // table in large reads, for work to which the order means nothing (sums over the records).
+  void ScanInView(const std::function<void(const RecordView& record)>& visit);
 
   // ---- Field values of the current record, or of the record being edited.
   std::string GetText(int field) const;  // character fields without trailing blanks

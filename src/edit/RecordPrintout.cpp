@@ -45,23 +45,9 @@ bool PaintRecordPages(QPrinter& printer, const QStringList& lines, int copies) {
 }
 
 void PrintRecord(store::Dialogs& dialogs, const QStringList& lines) {
-  const ui::PrintJob job;
-  if (job.busy()) {
-    dialogs.ShowMessage(u"Error"_s, u"Other print job currently in progress."_s,
-                        store::MessageIcon::kError);
-    return;
-  }
-  const std::optional<store::PrintChoice> choice = dialogs.ChoosePrinter();
-  if (!choice) return;
-  store::WaitCursor wait(dialogs);
-  const std::unique_ptr<QPrinter> printer = ui::MakePrinter(*choice);
-  if (!PaintRecordPages(*printer, lines, choice->copies)) {
-    wait.End();
-    QString where = choice->pdf_file.isEmpty() ? choice->printer_name : choice->pdf_file;
-    if (where.isEmpty()) where = u"the default printer"_s;
-    dialogs.ShowMessage(u"Error"_s, u"Unable to print to %1."_s.arg(where),
-                        store::MessageIcon::kError);
-  }
+  ui::PrintWithDialog(dialogs, [&lines](QPrinter& printer, int copies) {
+    return PaintRecordPages(printer, lines, copies);
+  });
 }
 
 }  // namespace edit

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace ui {
 
 namespace {
@@ -30,6 +32,27 @@ std::unique_ptr<QPrinter> MakePrinter(const store::PrintChoice& choice) {
   }
   printer->setCopyCount(1);
   return printer;
+}
+
+void PrintWithDialog(store::Dialogs& dialogs,
+                     const std::function<bool(QPrinter& printer, int copies)>& paint) {
+  const PrintJob job;
+  if (job.busy()) {
+    dialogs.ShowMessage(u"Error"_s, u"Other print job currently in progress."_s,
+                        store::MessageIcon::kError);
+    return;
+  }
+  const std::optional<store::PrintChoice> choice = dialogs.ChoosePrinter();
+  if (!choice) return;
+  store::WaitCursor wait(dialogs);
+  const std::unique_ptr<QPrinter> printer = MakePrinter(*choice);
+  if (!paint(*printer, choice->copies)) {
+    wait.End();
+    QString where = choice->pdf_file.isEmpty() ? choice->printer_name : choice->pdf_file;
+    if (where.isEmpty()) where = u"the default printer"_s;
+    dialogs.ShowMessage(u"Error"_s, u"Unable to print to %1."_s.arg(where),
+                        store::MessageIcon::kError);
+  }
 }
 
 }  // namespace ui

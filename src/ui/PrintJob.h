@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPrinter>
+#include <functional>
 #include <memory>
 
 #include "store/Dialogs.h"
@@ -34,5 +35,12 @@ class PrintJob {
 // system printer of that name (the default printer when the name is empty), at the printer's
 // own resolution. Its copy count stays 1: the program prints every copy itself.
 std::unique_ptr<QPrinter> MakePrinter(const store::PrintChoice& choice);
+
+// A print command of a window: refused with a message while another job prints; otherwise the
+// print dialog, then `paint` on the chosen printer with the copies asked for, under the wait
+// cursor, and a message naming the printer (or PDF file) when `paint` answers false. A
+// cancelled dialog prints nothing.
+void PrintWithDialog(store::Dialogs& dialogs,
+                     const std::function<bool(QPrinter& printer, int copies)>& paint);
 
 }  // namespace ui

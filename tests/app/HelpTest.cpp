@@ -34,6 +34,7 @@ TEST(HelpTest, EveryWindowKeywordOpensItsOwnSection) {
                                 u"Report Window",
                                 u"User Defined Reports",
                                 u"Backup and Restore",
+                                u"Statistics Window",
                                 u"Main Window",
                                 u"Coin Viewer",
                                 u"Navigator",

@@ -239,7 +239,7 @@ TEST_F(MainWindowTest, TheMenusHoldEveryCommandInOrder) {
         u"MenuButtonFont|&Button Font|Shift+F10"_s}},
       {u"&Tools"_s,
        {u"MenuSearchReplace|&Search and Replace|Ctrl+F"_s, u"MenuRebuild|&Rebuild Indexes|"_s,
-        u"MenuPack|&Pack Database|"_s}},
+        u"MenuPack|&Pack Database|"_s, u"-"_s, u"MenuStatistics|S&tatistics|Ctrl+G"_s}},
       {u"&Help"_s,
        {u"MenuContents|&Contents|Ctrl+H"_s, u"MenuTips|&Review \"Tips of the Day\"|"_s}},
   };
@@ -427,7 +427,8 @@ TEST_F(MainWindowTest, BrowseModeDisablesEveryCommandThatChangesData) {
   const char* disabled_speed[] = {"AddSpeed", "CopySpeed", "ImportSpeed", "DeleteSpeed",
                                   "ViewerSpeed"};
   const char* disabled_lettered[] = {"AddButton", "CopyButton", "DeleteButton", "ViewerButton"};
-  const char* still_there[] = {"MenuEdit", "MenuExport", "MenuSearch", "MenuReports"};
+  const char* still_there[] = {"MenuEdit", "MenuExport", "MenuSearch", "MenuReports",
+                               "MenuStatistics"};
   const char* navigator[] = {"NavFirst",  "NavPrior", "NavNext", "NavLast",   "NavInsert",
                              "NavDelete", "NavEdit",  "NavPost", "NavCancel", "NavRefresh"};
   MakeCollection(Master(), {"Peru", "Chile"});

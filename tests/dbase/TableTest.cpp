@@ -213,6 +213,19 @@ TEST_F(TableTest, TagOrderHoldsDuplicatesInRecordOrderAndSurvivesReopening) {
   EXPECT_THROW(t->AddIndex("Bad", "Upper(Contry)"), DatabaseError);
 }
 
+TEST_F(TableTest, ScanInViewGoesInRecordOrderPastDeletedAndFilteredRecords) {
+  auto t = MakeTable();
+  for (const char* c : {"Peru", "Aden", "Chile", "Brazil", "Cuba"}) AddCoin(*t, c, "1900");
+  t->AddIndex("NewIndex", "Upper(Left(Country,40))");
+  t->SetIndex("NewIndex");
+  ASSERT_TRUE(t->GotoBookmark(3));
+  t->Delete();  // Chile
+  t->SetFilter([](const RecordView& r) { return r.Text("Country") != "Aden"; });
+  std::vector<std::string> seen;
+  t->ScanInView([&](const RecordView& r) { seen.push_back(r.Text("Country")); });
+  EXPECT_EQ(seen, (std::vector<std::string>{"Peru", "Brazil", "Cuba"}));
+}
+
 TEST_F(TableTest, NumericAndDateTagsOrderByValue) {
   auto t = MakeTable();
   AddCoin(*t, "A", "1", 1, 100.5, JulianDay(2001, 1, 1));
