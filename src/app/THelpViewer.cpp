@@ -6,7 +6,6 @@
 #include <QTextFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <array>
 
 namespace app {
 
@@ -20,7 +19,7 @@ struct Keyword {
 };
 
 // Every keyword a window opens the help at, with the page and anchor that answers it.
-constexpr std::array<Keyword, 19> kKeywords{{
+constexpr Keyword kKeywords[] = {
     {u"Main Window", u"qrc:/help/main-window.html#main-window"},
     {u"Coin Viewer", u"qrc:/help/main-window.html#coin-viewer"},
     {u"Navigator", u"qrc:/help/main-window.html#navigator"},
@@ -41,7 +40,7 @@ constexpr std::array<Keyword, 19> kKeywords{{
     {u"Viewer Configuration Widths", u"qrc:/help/configuration.html#viewer-widths"},
     {u"Viewer Configuration Order", u"qrc:/help/configuration.html#viewer-order"},
     {u"Viewer Configuration Names", u"qrc:/help/configuration.html#viewer-names"},
-}};
+};
 
 // A browser that brings any section to the top of its view. A page ends where its text ends,
 // so a section near the end would stop short with the one before it on top; the page gets
