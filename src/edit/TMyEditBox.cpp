@@ -67,7 +67,10 @@ bool TMyEditBox::EditList(ListKind kind, PickLists& lists, const QString& data_f
   TMyEditBox box(kind, ListTitle(kind), ListMaxLength(kind),
                  ListEditItems(kind, lists, data_folder), dialogs, look, parent);
   if (box.exec() != QDialog::Accepted) return false;
-  ApplyListEdit(kind, box.items(), lists, data_folder, database_base_path);
+  if (const std::optional<QString> not_saved =
+          ApplyListEdit(kind, box.items(), lists, data_folder, database_base_path)) {
+    dialogs.ShowMessage(u"Error"_s, *not_saved, store::MessageIcon::kError);
+  }
   return true;
 }
 

@@ -1,0 +1,147 @@
+// Every file the program writes, written on a full disk: the failure reaches the user as a
+// message, never as success, and the file that was there before is left as it was, with no
+// scratch file beside it. The full disk is a child process whose files cannot grow
+// (support/FullDisk.h).
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "edit/ListEdit.h"
+#include "edit/PickLists.h"
+#include "reports/ReportFile.h"
+#include "store/RecordingWorkspace.h"
+#include "support/FullDisk.h"
+#include "support/QtFiles.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing_support::ChildProcess;
+using testing_support::OnFullDisk;
+using testing_support::ParentLink;
+using testing_support::ReadBytes;
+using testing_support::ScriptedDialogs;
+using testing_support::WriteBytes;
+
+// Every file under `folder`, by path.
+std::set<QString> FilesUnder(const QString& folder) {
+  std::set<QString> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) files.insert(it.next());
+  return files;
+}
+
+// What the user was told, one message a line, for the parent to read.
+QByteArray Told(const ScriptedDialogs& dialogs) {
+  QByteArray out;
+  for (const auto& [caption, text] : dialogs.Texts()) {
+    out += (caption + u": "_s + text).toUtf8() + '\n';
+  }
+  return out;
+}
+
+// Three lists with an item each: no list file is empty, so none fits on a full disk.
+std::unique_ptr<edit::PickLists> FilledLists() {
+  auto lists = std::make_unique<edit::PickLists>();
+  lists->SetItems(edit::PickList::kCountry, {u"Peru"_s});
+  lists->SetItems(edit::PickList::kTopic, {u"Ships"_s, u"Birds"_s});
+  lists->SetItems(edit::PickList::kCondition, {u"Mint"_s});
+  return lists;
+}
+
+struct Save {
+  const char* sentence;
+  const char* file;  // under the case's folder; it holds an earlier copy
+  // Runs in the child, on the full disk: the save, and what the user was told.
+  std::function<QByteArray(const QString& folder)> run;
+  // Makes the earlier copy (and whatever else the save needs); plain text when not given.
+  std::function<void(const QString& folder)> prepare = {};
+};
+
+TEST(FullDiskTest, EverySaveTellsOfTheFailureAndKeepsTheEarlierFile) {
+  const Save saves[] = {
+      {"the global settings", "config/quillbury/VOVIVUZ.INI",
+       [](const QString& folder) {
+         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + u"/config"_s));
+         store::RecordingWorkspace workspace(folder, false);
+         workspace.store::Workspace::WriteGlobalSettings();
+         return (workspace.log.join(u'\n') + u'\n').toUtf8();
+       }},
+      {"the database settings", "COINS.INI",
+       [](const QString& folder) {
+         store::RecordingWorkspace workspace(folder, false);
+         workspace.set_settings_file_path(folder + u"/COINS.INI"_s);
+         workspace.store::Workspace::SaveDatabaseSettings();
+         return (workspace.log.join(u'\n') + u'\n').toUtf8();
+       }},
+      {"the database's pick lists", "COINS.001",
+       [](const QString& folder) {
+         return FilledLists()->SaveAllLists(folder + u"/COINS"_s).value_or(QString()).toUtf8() +
+                '\n';
+       }},
+      {"the default pick lists", "COUNTRY.LST",
+       [](const QString& folder) {
+         return FilledLists()->SaveDefaultLists(folder).value_or(QString()).toUtf8() + '\n';
+       }},
+      {"the Miscellaneous list", "MISC.LST",
+       [](const QString& folder) {
+         edit::PickLists lists;
+         return edit::ApplyListEdit(edit::ListKind::kMiscellaneous, {u"Holed"_s}, lists, folder,
+                                    QString())
+                    .value_or(QString())
+                    .toUtf8() +
+                '\n';
+       }},
+      {"a report definition", "VOVIVUZ.URP",
+       [](const QString& folder) {
+         ScriptedDialogs dialogs;
+         reports::ReportFile file(folder, dialogs);
+         file.working().ReportName = u"Added"_s;
+         const bool saved = file.SaveReport(reports::ReportFile::kAppend).has_value();
+         return Told(dialogs) + (saved ? "saved\n" : "");
+       },
+       [](const QString& folder) {
+         ScriptedDialogs quiet;
+         reports::ReportFile(folder, quiet).MakeReady();
+       }},
+  };
+  for (const Save& save : saves) {
+    SCOPED_TRACE(save.sentence);
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    const QString file = folder + u'/' + QString::fromUtf8(save.file);
+    if (save.prepare) {
+      save.prepare(folder);
+    } else {
+      QDir().mkpath(QFileInfo(file).absolutePath());
+      WriteBytes(file, "an earlier copy\r\n");
+    }
+    const QByteArray before = ReadBytes(file);
+    const std::set<QString> files_before = FilesUnder(folder);
+
+    ChildProcess child(OnFullDisk(0, [&](ParentLink& parent) {
+      const QByteArray told = save.run(folder);
+      parent.Send(told.constData(), static_cast<size_t>(told.size()));
+      return 0;
+    }));
+    const ChildProcess::Status status = child.Wait(60000);
+    ASSERT_TRUE(status.exited && status.code == 0) << status.Describe();
+    const QString told = QString::fromUtf8(child.ReceiveRest());
+
+    // One message that names the file; nothing that says it worked.
+    const QStringList lines = told.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << told.toStdString();
+    EXPECT_TRUE(lines[0].contains(file)) << told.toStdString();
+    EXPECT_TRUE(lines[0].contains(u"could not be"_s)) << told.toStdString();
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(FilesUnder(folder), files_before);
+  }
+}
+
+}  // namespace
