@@ -1,7 +1,7 @@
-// Every file the program writes, written on a full disk: the failure reaches the user as a
-// message, never as success, and the file that was there before is left as it was, with no
-// scratch file beside it. The full disk is a child process whose files cannot grow
-// (support/FullDisk.h).
+// Every file the program writes, written on a full disk: the failure reaches
+// the user as a message, never as success, and the file that was there before
+// is left as it was, with no scratch file beside it. The full disk is a child
+// process whose files cannot grow (support/FullDisk.h).
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -10,9 +10,13 @@
 #include <memory>
 #include <set>
 
+#include "dbase/Table.h"
 #include "edit/ListEdit.h"
 #include "edit/PickLists.h"
 #include "reports/ReportFile.h"
+#include "reports/ReportGenerator.h"
+#include "reports/TPageRecorder.h"
+#include "store/CollectionTable.h"
 #include "store/RecordingWorkspace.h"
 #include "support/FullDisk.h"
 #include "support/QtFiles.h"
@@ -30,23 +34,57 @@ using testing_support::ScriptedDialogs;
 using testing_support::WriteBytes;
 
 // Every file under `folder`, by path.
-std::set<QString> FilesUnder(const QString& folder) {
+std::set<QString> FilesUnder(const QString &folder) {
   std::set<QString> files;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) files.insert(it.next());
+  QDirIterator it(folder, QDir::Files | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext())
+    files.insert(it.next());
   return files;
 }
 
 // What the user was told, one message a line, for the parent to read.
-QByteArray Told(const ScriptedDialogs& dialogs) {
+QByteArray Told(const ScriptedDialogs &dialogs) {
   QByteArray out;
-  for (const auto& [caption, text] : dialogs.Texts()) {
+  for (const auto &[caption, text] : dialogs.Texts()) {
     out += (caption + u": "_s + text).toUtf8() + '\n';
   }
   return out;
 }
 
-// Three lists with an item each: no list file is empty, so none fits on a full disk.
+// A collection of a few coins in `folder`, with its index.
+void MakeCollection(const QString &folder) {
+  ScriptedDialogs quiet;
+  ASSERT_TRUE(store::MakeNewDB(quiet, folder + u"/MASTER.DBF"_s));
+  const auto table = dbase::Table::Open(
+      (folder + u"/MASTER.DBF"_s).toStdString(), dbase::OpenAccess::kShared);
+  for (const char *country : {"Peru", "Chile", "Canada"}) {
+    table->Insert();
+    table->SetText("Country", country);
+    table->SetText("Year", "1967");
+    table->Post();
+  }
+}
+
+std::unique_ptr<dbase::Table> OpenCollection(const QString &folder) {
+  return dbase::Table::Open((folder + u"/MASTER.DBF"_s).toStdString(),
+                            dbase::OpenAccess::kShared);
+}
+
+reports::ReportRunSetup RunSetup(reports::OutputMode mode,
+                                 const QString &text_file) {
+  reports::ReportRunSetup setup;
+  setup.mode = mode;
+  setup.text_file_name = text_file;
+  for (int n = 1; n <= store::kFieldCount; ++n)
+    setup.field_titles[n] = store::DefaultTitle(n);
+  setup.sort_levels = {1, 0, 0, 0};
+  setup.today = u"12/13/2026"_s;
+  return setup;
+}
+
+// Three lists with an item each: no list file is empty, so none fits on a full
+// disk.
 std::unique_ptr<edit::PickLists> FilledLists() {
   auto lists = std::make_unique<edit::PickLists>();
   lists->SetItems(edit::PickList::kCountry, {u"Peru"_s});
@@ -55,63 +93,100 @@ std::unique_ptr<edit::PickLists> FilledLists() {
   return lists;
 }
 
+  return static_cast<int>(reports::TBaseReport::Printers().size()) - 1;
+}
+
 struct Save {
-  const char* sentence;
-  const char* file;  // under the case's folder; it holds an earlier copy
+  const char *sentence;
+  const char *file; // under the case's folder; it holds an earlier copy
   // Runs in the child, on the full disk: the save, and what the user was told.
-  std::function<QByteArray(const QString& folder)> run;
-  // Makes the earlier copy (and whatever else the save needs); plain text when not given.
-  std::function<void(const QString& folder)> prepare = {};
+  std::function<QByteArray(const QString &folder)> run;
+  // Makes the earlier copy (and whatever else the save needs); plain text when
+  // not given.
+  std::function<void(const QString &folder)> prepare = {};
 };
 
 TEST(FullDiskTest, EverySaveTellsOfTheFailureAndKeepsTheEarlierFile) {
   const Save saves[] = {
       {"the global settings", "config/quillbury/VOVIVUZ.INI",
-       [](const QString& folder) {
+       [](const QString &folder) {
          qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + u"/config"_s));
          store::RecordingWorkspace workspace(folder, false);
          workspace.store::Workspace::WriteGlobalSettings();
          return (workspace.log.join(u'\n') + u'\n').toUtf8();
        }},
       {"the database settings", "COINS.INI",
-       [](const QString& folder) {
+       [](const QString &folder) {
          store::RecordingWorkspace workspace(folder, false);
          workspace.set_settings_file_path(folder + u"/COINS.INI"_s);
          workspace.store::Workspace::SaveDatabaseSettings();
          return (workspace.log.join(u'\n') + u'\n').toUtf8();
        }},
       {"the database's pick lists", "COINS.001",
-       [](const QString& folder) {
-         return FilledLists()->SaveAllLists(folder + u"/COINS"_s).value_or(QString()).toUtf8() +
+       [](const QString &folder) {
+         return FilledLists()
+                    ->SaveAllLists(folder + u"/COINS"_s)
+                    .value_or(QString())
+                    .toUtf8() +
                 '\n';
        }},
       {"the default pick lists", "COUNTRY.LST",
-       [](const QString& folder) {
-         return FilledLists()->SaveDefaultLists(folder).value_or(QString()).toUtf8() + '\n';
+       [](const QString &folder) {
+         return FilledLists()
+                    ->SaveDefaultLists(folder)
+                    .value_or(QString())
+                    .toUtf8() +
+                '\n';
        }},
       {"the Miscellaneous list", "MISC.LST",
-       [](const QString& folder) {
+       [](const QString &folder) {
          edit::PickLists lists;
-         return edit::ApplyListEdit(edit::ListKind::kMiscellaneous, {u"Holed"_s}, lists, folder,
-                                    QString())
+         return edit::ApplyListEdit(edit::ListKind::kMiscellaneous,
+                                    {u"Holed"_s}, lists, folder, QString())
                     .value_or(QString())
                     .toUtf8() +
                 '\n';
        }},
       {"a report definition", "VOVIVUZ.URP",
-       [](const QString& folder) {
+       [](const QString &folder) {
          ScriptedDialogs dialogs;
          reports::ReportFile file(folder, dialogs);
          file.working().ReportName = u"Added"_s;
-         const bool saved = file.SaveReport(reports::ReportFile::kAppend).has_value();
+         const bool saved =
+             file.SaveReport(reports::ReportFile::kAppend).has_value();
          return Told(dialogs) + (saved ? "saved\n" : "");
        },
-       [](const QString& folder) {
+       [](const QString &folder) {
          ScriptedDialogs quiet;
          reports::ReportFile(folder, quiet).MakeReady();
        }},
+      {"a report written to a text file", "REPORT.TXT",
+       [](const QString &folder) {
+         ScriptedDialogs dialogs;
+         const auto table = OpenCollection(folder);
+         reports::TPageRecorder recorder(dialogs);
+         recorder.StreamMode = reports::TStreamMode::smMemory;
+         const reports::ReportDefinition definition =
+             reports::BuiltInReportDefinitions()[0];
+         reports::ReportGenerator generator(
+             definition, *table,
+             RunSetup(reports::OutputMode::kTextFile,
+                      folder + u"/REPORT.TXT"_s));
+         generator.Attach(recorder);
+         try {
+           if (recorder.Run())
+             return Told(dialogs) + "printed\n";
+         } catch (const reports::ReportWriteError &error) {
+           return Told(dialogs) + error.message().toUtf8() + '\n';
+         }
+         return Told(dialogs);
+       },
+       [](const QString &folder) {
+         MakeCollection(folder);
+         WriteBytes(folder + u"/REPORT.TXT"_s, "an earlier report\r\n");
+       }},
   };
-  for (const Save& save : saves) {
+  for (const Save &save : saves) {
     SCOPED_TRACE(save.sentence);
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.path());
@@ -125,7 +200,7 @@ TEST(FullDiskTest, EverySaveTellsOfTheFailureAndKeepsTheEarlierFile) {
     const QByteArray before = ReadBytes(file);
     const std::set<QString> files_before = FilesUnder(folder);
 
-    ChildProcess child(OnFullDisk(0, [&](ParentLink& parent) {
+    ChildProcess child(OnFullDisk(0, [&](ParentLink &parent) {
       const QByteArray told = save.run(folder);
       parent.Send(told.constData(), static_cast<size_t>(told.size()));
       return 0;
