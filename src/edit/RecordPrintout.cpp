@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/PdfOutput.h"
 #include "ui/PrintJob.h"
 
 namespace edit {
@@ -54,8 +55,24 @@ void PrintRecord(store::Dialogs& dialogs, const QStringList& lines) {
   const std::optional<store::PrintChoice> choice = dialogs.ChoosePrinter();
   if (!choice) return;
   store::WaitCursor wait(dialogs);
-  const std::unique_ptr<QPrinter> printer = ui::MakePrinter(*choice);
-  if (!PaintRecordPages(*printer, lines, choice->copies)) {
+  std::optional<ui::PdfOutput> pdf;
+  store::PrintChoice target = *choice;
+  if (!choice->pdf_file.isEmpty()) {
+    pdf.emplace(choice->pdf_file);
+    target.pdf_file = pdf->scratch_path();
+  }
+  bool printed = false;
+  // Without a scratch file there is nothing to write a PDF into; Finish says why.
+  if (!pdf || !pdf->scratch_path().isEmpty()) {
+    const std::unique_ptr<QPrinter> printer = ui::MakePrinter(target);
+    printed = PaintRecordPages(*printer, lines, choice->copies);
+  }  // the printer lets go of a PDF file before it is checked
+  if (pdf && (printed || pdf->scratch_path().isEmpty())) {
+    if (const std::optional<QString> why = pdf->Finish()) {
+      wait.End();
+      dialogs.ShowMessage(u"Error"_s, pdf->NotSavedMessage(*why), store::MessageIcon::kError);
+    }
+  } else if (!printed) {
     wait.End();
     QString where = choice->pdf_file.isEmpty() ? choice->printer_name : choice->pdf_file;
     if (where.isEmpty()) where = u"the default printer"_s;

@@ -13,8 +13,10 @@
 #include "dbase/Table.h"
 #include "edit/ListEdit.h"
 #include "edit/PickLists.h"
+#include "edit/RecordPrintout.h"
 #include "reports/ReportFile.h"
 #include "reports/ReportGenerator.h"
+#include "reports/TPagePrinter.h"
 #include "reports/TPageRecorder.h"
 #include "store/CollectionTable.h"
 #include "store/RecordingWorkspace.h"
@@ -36,10 +38,8 @@ using testing_support::WriteBytes;
 // Every file under `folder`, by path.
 std::set<QString> FilesUnder(const QString &folder) {
   std::set<QString> files;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext())
-    files.insert(it.next());
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) files.insert(it.next());
   return files;
 }
 
@@ -56,8 +56,8 @@ QByteArray Told(const ScriptedDialogs &dialogs) {
 void MakeCollection(const QString &folder) {
   ScriptedDialogs quiet;
   ASSERT_TRUE(store::MakeNewDB(quiet, folder + u"/MASTER.DBF"_s));
-  const auto table = dbase::Table::Open(
-      (folder + u"/MASTER.DBF"_s).toStdString(), dbase::OpenAccess::kShared);
+  const auto table =
+      dbase::Table::Open((folder + u"/MASTER.DBF"_s).toStdString(), dbase::OpenAccess::kShared);
   for (const char *country : {"Peru", "Chile", "Canada"}) {
     table->Insert();
     table->SetText("Country", country);
@@ -67,17 +67,14 @@ void MakeCollection(const QString &folder) {
 }
 
 std::unique_ptr<dbase::Table> OpenCollection(const QString &folder) {
-  return dbase::Table::Open((folder + u"/MASTER.DBF"_s).toStdString(),
-                            dbase::OpenAccess::kShared);
+  return dbase::Table::Open((folder + u"/MASTER.DBF"_s).toStdString(), dbase::OpenAccess::kShared);
 }
 
-reports::ReportRunSetup RunSetup(reports::OutputMode mode,
-                                 const QString &text_file) {
+reports::ReportRunSetup RunSetup(reports::OutputMode mode, const QString &text_file) {
   reports::ReportRunSetup setup;
   setup.mode = mode;
   setup.text_file_name = text_file;
-  for (int n = 1; n <= store::kFieldCount; ++n)
-    setup.field_titles[n] = store::DefaultTitle(n);
+  for (int n = 1; n <= store::kFieldCount; ++n) setup.field_titles[n] = store::DefaultTitle(n);
   setup.sort_levels = {1, 0, 0, 0};
   setup.today = u"12/13/2026"_s;
   return setup;
@@ -93,12 +90,11 @@ std::unique_ptr<edit::PickLists> FilledLists() {
   return lists;
 }
 
-  return static_cast<int>(reports::TBaseReport::Printers().size()) - 1;
-}
+int PdfPrinter() { return static_cast<int>(reports::TBaseReport::Printers().size()) - 1; }
 
 struct Save {
   const char *sentence;
-  const char *file; // under the case's folder; it holds an earlier copy
+  const char *file;  // under the case's folder; it holds an earlier copy
   // Runs in the child, on the full disk: the save, and what the user was told.
   std::function<QByteArray(const QString &folder)> run;
   // Makes the earlier copy (and whatever else the save needs); plain text when
@@ -124,25 +120,18 @@ TEST(FullDiskTest, EverySaveTellsOfTheFailureAndKeepsTheEarlierFile) {
        }},
       {"the database's pick lists", "COINS.001",
        [](const QString &folder) {
-         return FilledLists()
-                    ->SaveAllLists(folder + u"/COINS"_s)
-                    .value_or(QString())
-                    .toUtf8() +
+         return FilledLists()->SaveAllLists(folder + u"/COINS"_s).value_or(QString()).toUtf8() +
                 '\n';
        }},
       {"the default pick lists", "COUNTRY.LST",
        [](const QString &folder) {
-         return FilledLists()
-                    ->SaveDefaultLists(folder)
-                    .value_or(QString())
-                    .toUtf8() +
-                '\n';
+         return FilledLists()->SaveDefaultLists(folder).value_or(QString()).toUtf8() + '\n';
        }},
       {"the Miscellaneous list", "MISC.LST",
        [](const QString &folder) {
          edit::PickLists lists;
-         return edit::ApplyListEdit(edit::ListKind::kMiscellaneous,
-                                    {u"Holed"_s}, lists, folder, QString())
+         return edit::ApplyListEdit(edit::ListKind::kMiscellaneous, {u"Holed"_s}, lists, folder,
+                                    QString())
                     .value_or(QString())
                     .toUtf8() +
                 '\n';
@@ -152,8 +141,7 @@ TEST(FullDiskTest, EverySaveTellsOfTheFailureAndKeepsTheEarlierFile) {
          ScriptedDialogs dialogs;
          reports::ReportFile file(folder, dialogs);
          file.working().ReportName = u"Added"_s;
-         const bool saved =
-             file.SaveReport(reports::ReportFile::kAppend).has_value();
+         const bool saved = file.SaveReport(reports::ReportFile::kAppend).has_value();
          return Told(dialogs) + (saved ? "saved\n" : "");
        },
        [](const QString &folder) {
@@ -166,16 +154,13 @@ TEST(FullDiskTest, EverySaveTellsOfTheFailureAndKeepsTheEarlierFile) {
          const auto table = OpenCollection(folder);
          reports::TPageRecorder recorder(dialogs);
          recorder.StreamMode = reports::TStreamMode::smMemory;
-         const reports::ReportDefinition definition =
-             reports::BuiltInReportDefinitions()[0];
+         const reports::ReportDefinition definition = reports::BuiltInReportDefinitions()[0];
          reports::ReportGenerator generator(
              definition, *table,
-             RunSetup(reports::OutputMode::kTextFile,
-                      folder + u"/REPORT.TXT"_s));
+             RunSetup(reports::OutputMode::kTextFile, folder + u"/REPORT.TXT"_s));
          generator.Attach(recorder);
          try {
-           if (recorder.Run())
-             return Told(dialogs) + "printed\n";
+           if (recorder.Run()) return Told(dialogs) + "printed\n";
          } catch (const reports::ReportWriteError &error) {
            return Told(dialogs) + error.message().toUtf8() + '\n';
          }
@@ -184,6 +169,30 @@ TEST(FullDiskTest, EverySaveTellsOfTheFailureAndKeepsTheEarlierFile) {
        [](const QString &folder) {
          MakeCollection(folder);
          WriteBytes(folder + u"/REPORT.TXT"_s, "an earlier report\r\n");
+       }},
+      {"a report printed to a PDF file", "REPORT.PDF",
+       [](const QString &folder) {
+         ScriptedDialogs dialogs;
+         const auto table = OpenCollection(folder);
+         reports::TPagePrinter printer(dialogs);
+         printer.SelectPrinter(PdfPrinter());
+         printer.PdfFileName = folder + u"/REPORT.PDF"_s;
+         const reports::ReportDefinition definition = reports::BuiltInReportDefinitions()[0];
+         reports::ReportGenerator generator(definition, *table,
+                                            RunSetup(reports::OutputMode::kPrint, QString()));
+         generator.Attach(printer);
+         return Told(dialogs) + (printer.Run() ? "printed\n" : "");
+       },
+       [](const QString &folder) {
+         MakeCollection(folder);
+         WriteBytes(folder + u"/REPORT.PDF"_s, "%PDF-1.4 an earlier report\n%%EOF\n");
+       }},
+      {"a record printed to a PDF file", "RECORD.PDF",
+       [](const QString &folder) {
+         ScriptedDialogs dialogs;
+         dialogs.QueuePrinter(store::PrintChoice{QString(), folder + u"/RECORD.PDF"_s, 1});
+         edit::PrintRecord(dialogs, {u"Country: Peru"_s, u"Year: 1967"_s});
+         return Told(dialogs);
        }},
   };
   for (const Save &save : saves) {
