@@ -4,14 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
+#include <memory>
 
+#include "dbase/Table.h"
 #include "edit/TMyEditBox.h"
+#include "reports/ReportGenerator.h"
+#include "reports/TMyPreview.h"
+#include "reports/TPageRecorder.h"
+#include "store/CollectionTable.h"
+#include "store/RecordingWorkspace.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
 #include "ui/WindowLook.h"
 
 namespace {
@@ -73,6 +83,72 @@ TEST(BadInputTest, TheListEditorRefusesValuesTheCollectionCannotHold) {
     }
     EXPECT_EQ(Items(*box.TheList), expected);
   }
+}
+
+TEST(BadInputTest, ThePreviewTakesOnlyZoomsAndPagesItCanShow) {
+  testing_support::TempDir dir;
+  const QString folder = QString::fromStdString(dir.path());
+  ScriptedDialogs quiet;
+  ASSERT_TRUE(store::MakeNewDB(quiet, folder + u"/MASTER.DBF"_s));
+  QByteArray recording;
+  int pages = 0;
+  {
+    const auto table =
+        dbase::Table::Open((folder + u"/MASTER.DBF"_s).toStdString(), dbase::OpenAccess::kShared);
+    for (int i = 0; i < 120; ++i) {
+      table->Insert();
+      table->SetText("Country", "Chile");
+      table->Post();
+    }
+    QBuffer buffer(&recording);
+    buffer.open(QIODevice::ReadWrite);
+    reports::TPageRecorder recorder(quiet);
+    recorder.Stream = &buffer;
+    reports::ReportRunSetup setup;
+    setup.mode = reports::OutputMode::kPreview;
+    const reports::ReportDefinition definition = reports::BuiltInReportDefinitions()[3];
+    reports::ReportGenerator generator(definition, *table, setup);
+    generator.Attach(recorder);
+    ASSERT_TRUE(recorder.Run());
+    pages = recorder.PageNumber();
+  }
+  ASSERT_GT(pages, 2);
+  store::RecordingWorkspace workspace(folder, false);
+  ScriptedDialogs dialogs;
+  QBuffer stream(&recording);
+  stream.open(QIODevice::ReadOnly);
+  reports::TMyPreview preview(workspace, dialogs, stream, u"Complete"_s, -1);
+  preview.Prepare();
+  preview.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview.preview().CurrentPage() == 1; }, 5000));
+
+  struct Zoom {
+    QString typed;
+    double zoom;  // what the preview shows afterwards
+  };
+  const double most = reports::TStreamPreview::kMaxZoom;
+  const Zoom zooms[] = {
+      {u"150"_s, 150},  {u"1e300"_s, most}, {u"nan"_s, most},           {u"-5"_s, 1},
+      {u"inf"_s, most}, {u"0"_s, 1},        {u"€ 5 ₿ 日本"_s, 1}, {u"75"_s, 75},
+  };
+  for (const Zoom& z : zooms) {
+    SCOPED_TRACE(z.typed.toStdString());
+    preview.ZoomEdit->clear();
+    Type(preview.ZoomEdit, z.typed);
+    emit preview.ZoomEdit->editingFinished();
+    QTest::qWait(10);  // the page is drawn at that zoom
+    EXPECT_DOUBLE_EQ(preview.preview().ZoomFactor(), z.zoom);
+    EXPECT_EQ(preview.ZoomEdit->text(), QString::number(z.zoom, 'f', 1));
+  }
+  for (const QString& typed : {u"2"_s, u"-1"_s, u"0"_s, u"99999999999"_s, u"₿"_s, u"2.5"_s}) {
+    SCOPED_TRACE(typed.toStdString());
+    preview.PageEdit->clear();
+    Type(preview.PageEdit, typed);
+    emit preview.PageEdit->editingFinished();
+    EXPECT_EQ(preview.preview().CurrentPage(), 2);
+    EXPECT_EQ(preview.PageEdit->text(), u"2"_s);
+  }
+  EXPECT_TRUE(dialogs.Texts().empty());
 }
 
 }  // namespace
