@@ -21,9 +21,12 @@
 #include "store/CollectionTable.h"
 #include "store/RecordingWorkspace.h"
 #include "support/FullDisk.h"
+#include "support/IndexCheck.h"
 #include "support/QtFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "transfer/DelimitedReader.h"
+#include "transfer/ImportRun.h"
 
 namespace {
 
@@ -226,6 +229,50 @@ TEST(FullDiskTest, EverySaveTellsOfTheFailureAndKeepsTheEarlierFile) {
     EXPECT_EQ(ReadBytes(file), before);
     EXPECT_EQ(FilesUnder(folder), files_before);
   }
+}
+
+// An import that runs out of room keeps the records it added, says where it
+// stopped, and leaves a collection whose index matches it.
+TEST(FullDiskTest, AnImportThatRunsOutOfRoomKeepsWhatItAddedAndTheIndexMatches) {
+  testing_support::TempDir dir;
+  const QString folder = QString::fromStdString(dir.path());
+  MakeCollection(folder);
+  QByteArray lines;
+  for (int i = 0; i < 3000; ++i) {
+    lines += "\"Country " + QByteArray::number(i) + "\",\"" + QByteArray(30, 'x') + "\"\r\n";
+  }
+  WriteBytes(folder + u"/IN.TXT"_s, lines);
+  const qint64 limit = QFileInfo(folder + u"/MASTER.DBF"_s).size() + 100 * 1024;
+
+  ChildProcess child(OnFullDisk(limit, [&](ParentLink &parent) {
+    const auto table = OpenCollection(folder);
+    QFile file(folder + u"/IN.TXT"_s);
+    if (!file.open(QIODevice::ReadOnly)) return 1;
+    transfer::DelimitedReader reader(file);
+    transfer::FieldTitles titles;
+    for (int n = 1; n <= store::kFieldCount; ++n) titles[n - 1] = store::DefaultTitle(n);
+    store::DateDisplay dates;
+    const transfer::ImportResult result =
+        transfer::ImportDelimited(reader, {1, 10}, false, *table, dates, titles);
+    const QByteArray told =
+        QByteArray::number(result.count) + '\n' + result.error.value_or(u"no error"_s).toUtf8();
+    parent.Send(told.constData(), static_cast<size_t>(told.size()));
+    return 0;
+  }));
+  const ChildProcess::Status status = child.Wait(120000);
+  ASSERT_TRUE(status.exited && status.code == 0) << status.Describe();
+  const QString told = QString::fromUtf8(child.ReceiveRest());
+  const qsizetype cut = told.indexOf(u'\n');
+  const int added = told.left(cut).toInt();
+  const QString error = told.mid(cut + 1);
+  EXPECT_GT(added, 0);
+  EXPECT_LT(added, 3000);
+  EXPECT_TRUE(error.contains(u"The import stopped at line %1."_s.arg(added + 1)))
+      << error.toStdString();
+
+  // The next open finds an index the failed run could not finish, and mends it.
+  EXPECT_EQ(OpenCollection(folder)->RecordCount(), 3u + static_cast<uint32_t>(added));
+  EXPECT_EQ(testing_support::CheckIndex((folder + u"/MASTER.DBF"_s).toStdString()).fault, "");
 }
 
 }  // namespace
