@@ -26,6 +26,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "transfer/DelimitedReader.h"
+#include "transfer/ExportRun.h"
 #include "transfer/ImportRun.h"
 
 namespace {
@@ -39,7 +40,7 @@ using testing_support::ScriptedDialogs;
 using testing_support::WriteBytes;
 
 // Every file under `folder`, by path.
-std::set<QString> FilesUnder(const QString &folder) {
+std::set<QString> FilesUnder(const QString& folder) {
   std::set<QString> files;
   QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
   while (it.hasNext()) files.insert(it.next());
@@ -47,21 +48,21 @@ std::set<QString> FilesUnder(const QString &folder) {
 }
 
 // What the user was told, one message a line, for the parent to read.
-QByteArray Told(const ScriptedDialogs &dialogs) {
+QByteArray Told(const ScriptedDialogs& dialogs) {
   QByteArray out;
-  for (const auto &[caption, text] : dialogs.Texts()) {
+  for (const auto& [caption, text] : dialogs.Texts()) {
     out += (caption + u": "_s + text).toUtf8() + '\n';
   }
   return out;
 }
 
 // A collection of a few coins in `folder`, with its index.
-void MakeCollection(const QString &folder) {
+void MakeCollection(const QString& folder) {
   ScriptedDialogs quiet;
   ASSERT_TRUE(store::MakeNewDB(quiet, folder + u"/MASTER.DBF"_s));
   const auto table =
       dbase::Table::Open((folder + u"/MASTER.DBF"_s).toStdString(), dbase::OpenAccess::kShared);
-  for (const char *country : {"Peru", "Chile", "Canada"}) {
+  for (const char* country : {"Peru", "Chile", "Canada"}) {
     table->Insert();
     table->SetText("Country", country);
     table->SetText("Year", "1967");
@@ -69,11 +70,11 @@ void MakeCollection(const QString &folder) {
   }
 }
 
-std::unique_ptr<dbase::Table> OpenCollection(const QString &folder) {
+std::unique_ptr<dbase::Table> OpenCollection(const QString& folder) {
   return dbase::Table::Open((folder + u"/MASTER.DBF"_s).toStdString(), dbase::OpenAccess::kShared);
 }
 
-reports::ReportRunSetup RunSetup(reports::OutputMode mode, const QString &text_file) {
+reports::ReportRunSetup RunSetup(reports::OutputMode mode, const QString& text_file) {
   reports::ReportRunSetup setup;
   setup.mode = mode;
   setup.text_file_name = text_file;
@@ -96,42 +97,42 @@ std::unique_ptr<edit::PickLists> FilledLists() {
 int PdfPrinter() { return static_cast<int>(reports::TBaseReport::Printers().size()) - 1; }
 
 struct Save {
-  const char *sentence;
-  const char *file;  // under the case's folder; it holds an earlier copy
+  const char* sentence;
+  const char* file;  // under the case's folder; it holds an earlier copy
   // Runs in the child, on the full disk: the save, and what the user was told.
-  std::function<QByteArray(const QString &folder)> run;
+  std::function<QByteArray(const QString& folder)> run;
   // Makes the earlier copy (and whatever else the save needs); plain text when
   // not given.
-  std::function<void(const QString &folder)> prepare = {};
+  std::function<void(const QString& folder)> prepare = {};
 };
 
 TEST(FullDiskTest, EverySaveTellsOfTheFailureAndKeepsTheEarlierFile) {
   const Save saves[] = {
       {"the global settings", "config/quillbury/VOVIVUZ.INI",
-       [](const QString &folder) {
+       [](const QString& folder) {
          qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + u"/config"_s));
          store::RecordingWorkspace workspace(folder, false);
          workspace.store::Workspace::WriteGlobalSettings();
          return (workspace.log.join(u'\n') + u'\n').toUtf8();
        }},
       {"the database settings", "COINS.INI",
-       [](const QString &folder) {
+       [](const QString& folder) {
          store::RecordingWorkspace workspace(folder, false);
          workspace.set_settings_file_path(folder + u"/COINS.INI"_s);
          workspace.store::Workspace::SaveDatabaseSettings();
          return (workspace.log.join(u'\n') + u'\n').toUtf8();
        }},
       {"the database's pick lists", "COINS.001",
-       [](const QString &folder) {
+       [](const QString& folder) {
          return FilledLists()->SaveAllLists(folder + u"/COINS"_s).value_or(QString()).toUtf8() +
                 '\n';
        }},
       {"the default pick lists", "COUNTRY.LST",
-       [](const QString &folder) {
+       [](const QString& folder) {
          return FilledLists()->SaveDefaultLists(folder).value_or(QString()).toUtf8() + '\n';
        }},
       {"the Miscellaneous list", "MISC.LST",
-       [](const QString &folder) {
+       [](const QString& folder) {
          edit::PickLists lists;
          return edit::ApplyListEdit(edit::ListKind::kMiscellaneous, {u"Holed"_s}, lists, folder,
                                     QString())
@@ -140,19 +141,33 @@ TEST(FullDiskTest, EverySaveTellsOfTheFailureAndKeepsTheEarlierFile) {
                 '\n';
        }},
       {"a report definition", "VOVIVUZ.URP",
-       [](const QString &folder) {
+       [](const QString& folder) {
          ScriptedDialogs dialogs;
          reports::ReportFile file(folder, dialogs);
          file.working().ReportName = u"Added"_s;
          const bool saved = file.SaveReport(reports::ReportFile::kAppend).has_value();
          return Told(dialogs) + (saved ? "saved\n" : "");
        },
-       [](const QString &folder) {
+       [](const QString& folder) {
          ScriptedDialogs quiet;
          reports::ReportFile(folder, quiet).MakeReady();
        }},
+      {"a small export, all of it still in the file's buffer", "EXPORT.TXT",
+       [](const QString& folder) {
+         store::RecordingWorkspace workspace(folder, false);
+         workspace.set_current_database_path(folder + u"/MASTER.DBF"_s);
+         workspace.OpenTable();
+         transfer::ExportJob job;
+         job.fields = {1, 3};
+         job.path = folder + u"/EXPORT.TXT"_s;
+         return transfer::RunExport(workspace, job).value_or(u"exported"_s).toUtf8() + '\n';
+       },
+       [](const QString& folder) {
+         MakeCollection(folder);
+         WriteBytes(folder + u"/EXPORT.TXT"_s, "\"an earlier export\"\r\n");
+       }},
       {"a report written to a text file", "REPORT.TXT",
-       [](const QString &folder) {
+       [](const QString& folder) {
          ScriptedDialogs dialogs;
          const auto table = OpenCollection(folder);
          reports::TPageRecorder recorder(dialogs);
@@ -164,17 +179,17 @@ TEST(FullDiskTest, EverySaveTellsOfTheFailureAndKeepsTheEarlierFile) {
          generator.Attach(recorder);
          try {
            if (recorder.Run()) return Told(dialogs) + "printed\n";
-         } catch (const reports::ReportWriteError &error) {
+         } catch (const reports::ReportWriteError& error) {
            return Told(dialogs) + error.message().toUtf8() + '\n';
          }
          return Told(dialogs);
        },
-       [](const QString &folder) {
+       [](const QString& folder) {
          MakeCollection(folder);
          WriteBytes(folder + u"/REPORT.TXT"_s, "an earlier report\r\n");
        }},
       {"a report printed to a PDF file", "REPORT.PDF",
-       [](const QString &folder) {
+       [](const QString& folder) {
          ScriptedDialogs dialogs;
          const auto table = OpenCollection(folder);
          reports::TPagePrinter printer(dialogs);
@@ -186,19 +201,19 @@ TEST(FullDiskTest, EverySaveTellsOfTheFailureAndKeepsTheEarlierFile) {
          generator.Attach(printer);
          return Told(dialogs) + (printer.Run() ? "printed\n" : "");
        },
-       [](const QString &folder) {
+       [](const QString& folder) {
          MakeCollection(folder);
          WriteBytes(folder + u"/REPORT.PDF"_s, "%PDF-1.4 an earlier report\n%%EOF\n");
        }},
       {"a record printed to a PDF file", "RECORD.PDF",
-       [](const QString &folder) {
+       [](const QString& folder) {
          ScriptedDialogs dialogs;
          dialogs.QueuePrinter(store::PrintChoice{QString(), folder + u"/RECORD.PDF"_s, 1});
          edit::PrintRecord(dialogs, {u"Country: Peru"_s, u"Year: 1967"_s});
          return Told(dialogs);
        }},
   };
-  for (const Save &save : saves) {
+  for (const Save& save : saves) {
     SCOPED_TRACE(save.sentence);
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.path());
@@ -212,7 +227,7 @@ TEST(FullDiskTest, EverySaveTellsOfTheFailureAndKeepsTheEarlierFile) {
     const QByteArray before = ReadBytes(file);
     const std::set<QString> files_before = FilesUnder(folder);
 
-    ChildProcess child(OnFullDisk(0, [&](ParentLink &parent) {
+    ChildProcess child(OnFullDisk(0, [&](ParentLink& parent) {
       const QByteArray told = save.run(folder);
       parent.Send(told.constData(), static_cast<size_t>(told.size()));
       return 0;
@@ -244,7 +259,7 @@ TEST(FullDiskTest, AnImportThatRunsOutOfRoomKeepsWhatItAddedAndTheIndexMatches) 
   WriteBytes(folder + u"/IN.TXT"_s, lines);
   const qint64 limit = QFileInfo(folder + u"/MASTER.DBF"_s).size() + 100 * 1024;
 
-  ChildProcess child(OnFullDisk(limit, [&](ParentLink &parent) {
+  ChildProcess child(OnFullDisk(limit, [&](ParentLink& parent) {
     const auto table = OpenCollection(folder);
     QFile file(folder + u"/IN.TXT"_s);
     if (!file.open(QIODevice::ReadOnly)) return 1;
