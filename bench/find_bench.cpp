@@ -105,6 +105,9 @@ class BenchWorkspace : public store::Workspace {
   void SetMenuLastFiles() override {}
   void SetCaption(const QString&) override {}
   void ShowHelp(const QString&) override {}
+  void ReportNotSaved(const QString& message) override {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+  }
   void SavePickLists() override {}
   void LoadPickLists() override {}
   void LoadDefaultPickLists() override {}

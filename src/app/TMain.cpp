@@ -636,7 +636,9 @@ void TMain::SaveDefaultLists() {
                    u"Your current Data Lists will become your default list values.  These "
                    u"values will be used when new databases are created.  Previous default "
                    u"values will be lost.  Do you want to proceed?"_s)) {
-    pick_lists_.SaveDefaultLists(data_folder());
+    if (const std::optional<QString> not_saved = pick_lists_.SaveDefaultLists(data_folder())) {
+      ReportNotSaved(*not_saved);
+    }
   }
 }
 
@@ -649,7 +651,15 @@ void TMain::LoadDefaultLists() {
   }
 }
 
-void TMain::SavePickLists() { pick_lists_.SaveAllLists(database_base_path()); }
+void TMain::SavePickLists() {
+  if (const std::optional<QString> not_saved = pick_lists_.SaveAllLists(database_base_path())) {
+    ReportNotSaved(*not_saved);
+  }
+}
+
+void TMain::ReportNotSaved(const QString& message) {
+  dialogs_.ShowMessage(u"Error"_s, message, store::MessageIcon::kError);
+}
 
 void TMain::LoadPickLists() { pick_lists_.LoadAllList(database_base_path(), data_folder()); }
 

@@ -124,6 +124,7 @@ class TMain : public QMainWindow, public store::Workspace {
   // The window's placement into the settings, then the global settings file.
   void WriteGlobalSettings() override;
   void ShowHelp(const QString& keyword) override;
+  void ReportNotSaved(const QString& message) override;
   void SavePickLists() override;
   void LoadPickLists() override;
   void LoadDefaultPickLists() override;

@@ -50,14 +50,18 @@ QStringList ListEditItems(ListKind kind, const PickLists& lists, const QString& 
   return ReadPickList(MiscListPath(data_folder));
 }
 
-void ApplyListEdit(ListKind kind, const QStringList& items, PickLists& lists,
-                   const QString& data_folder, const QString& database_base_path) {
+std::optional<QString> ApplyListEdit(ListKind kind, const QStringList& items, PickLists& lists,
+                                     const QString& data_folder,
+                                     const QString& database_base_path) {
+  std::optional<QString> misc_not_saved;
   if (const std::optional<PickList> list = PickListOf(kind)) {
     lists.SetItems(*list, items);
   } else {
-    WritePickList(MiscListPath(data_folder), items);
+    QString message;
+    if (!WritePickList(MiscListPath(data_folder), items, &message)) misc_not_saved = message;
   }
-  lists.SaveAllLists(database_base_path);
+  std::optional<QString> not_saved = lists.SaveAllLists(database_base_path);
+  return misc_not_saved ? misc_not_saved : not_saved;
 }
 
 }  // namespace edit

@@ -26,7 +26,8 @@ QStringList ListEditItems(ListKind kind, const PickLists& lists, const QString& 
 
 // The editor's OK: a database list is replaced by `items`, the Miscellaneous list written to
 // MISC.LST; then, whichever list it was, the open database's three list files are written.
-void ApplyListEdit(ListKind kind, const QStringList& items, PickLists& lists,
-                   const QString& data_folder, const QString& database_base_path);
+// The message for the first file that could not be saved, or nothing.
+std::optional<QString> ApplyListEdit(ListKind kind, const QStringList& items, PickLists& lists,
+                                     const QString& data_folder, const QString& database_base_path);
 
 }  // namespace edit

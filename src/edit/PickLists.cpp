@@ -1,11 +1,11 @@
 #include "edit/PickLists.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 
 #include "store/DatabasePaths.h"
+#include "store/WholeFile.h"
 #include "store/Windows1252.h"
 
 namespace edit {
@@ -62,18 +62,13 @@ QStringList ReadPickList(const QString& path) {
   return items;
 }
 
-bool WritePickList(const QString& path, const QStringList& items) {
+bool WritePickList(const QString& path, const QStringList& items, QString* not_saved) {
   QString text;
   for (const QString& item : items) text += item + u"\r\n"_s;
-  // Written beside and renamed over, so a crash or a full disk leaves the old list whole.
-  QSaveFile file(store::FindCompanion(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = text.toUtf8();
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  const QString target = store::FindCompanion(path);
+  const std::optional<QString> why = store::WriteWholeFile(target, text.toUtf8());
+  if (why && not_saved != nullptr) *not_saved = store::NotSavedMessage(target, *why);
+  return !why;
 }
 
 bool AddToList(QStringList& items, const QString& value) {
@@ -119,11 +114,9 @@ void PickLists::LoadAllList(const QString& database_base_path, const QString& da
   }
 }
 
-void PickLists::SaveAllLists(const QString& database_base_path) const {
-  if (database_base_path.isEmpty()) return;
-  for (const PickList list : kAllLists) {
-    WritePickList(DatabaseListPath(database_base_path, list), items(list));
-  }
+std::optional<QString> PickLists::SaveAllLists(const QString& database_base_path) const {
+  if (database_base_path.isEmpty()) return std::nullopt;
+  return SaveLists([&](PickList list) { return DatabaseListPath(database_base_path, list); });
 }
 
 void PickLists::LoadDefaultList(const QString& data_folder) {
@@ -132,10 +125,19 @@ void PickLists::LoadDefaultList(const QString& data_folder) {
   }
 }
 
-void PickLists::SaveDefaultLists(const QString& data_folder) const {
+std::optional<QString> PickLists::SaveDefaultLists(const QString& data_folder) const {
+  return SaveLists([&](PickList list) { return DefaultListPath(data_folder, list); });
+}
+
+std::optional<QString> PickLists::SaveLists(const std::function<QString(PickList)>& path_of) const {
+  std::optional<QString> first_failure;
   for (const PickList list : kAllLists) {
-    WritePickList(DefaultListPath(data_folder, list), items(list));
+    QString not_saved;
+    if (!WritePickList(path_of(list), items(list), &not_saved) && !first_failure) {
+      first_failure = not_saved;
+    }
   }
+  return first_failure;
 }
 
 }  // namespace edit

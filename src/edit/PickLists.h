@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
+#include <optional>
 
 namespace edit {
 
@@ -30,8 +32,8 @@ QStringList ReadPickList(const QString& path);
 // Creates or replaces the list file at `path` (or the file of the same name in other letter
 // case that is already there) with `items`, one per line. The file is written beside and
 // renamed over, so a failure leaves the old file whole. False when it could not be written;
-// the caller says nothing about it.
-bool WritePickList(const QString& path, const QStringList& items);
+// `not_saved` then holds the message for the user, naming the file and the reason.
+bool WritePickList(const QString& path, const QStringList& items, QString* not_saved = nullptr);
 
 // Appends the trimmed `value` when no item equals it (letter case counts). An empty value is
 // never added. True when it was appended.
@@ -63,16 +65,20 @@ class PickLists : public QObject {
   // its ".002" or ".003" are there.
   void LoadAllList(const QString& database_base_path, const QString& data_folder);
   // Writes the three database files. Nothing is written without a database (an empty base
-  // path), and a file that cannot be written is skipped without a word.
-  void SaveAllLists(const QString& database_base_path) const;
+  // path). A file that cannot be written is left as it was and the others are still written;
+  // the message for the first such file, or nothing when all were saved.
+  std::optional<QString> SaveAllLists(const QString& database_base_path) const;
   // The three lists from COUNTRY.LST, TOPIC.LST and CONDTION.LST in the data folder.
   void LoadDefaultList(const QString& data_folder);
-  void SaveDefaultLists(const QString& data_folder) const;
+  // As SaveAllLists, to the three default files.
+  std::optional<QString> SaveDefaultLists(const QString& data_folder) const;
 
  signals:
   void Changed(edit::PickList list);
 
  private:
+  std::optional<QString> SaveLists(const std::function<QString(PickList)>& path_of) const;
+
   std::array<QStringList, kPickListCount> items_;
 };
 

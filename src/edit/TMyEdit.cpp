@@ -658,7 +658,10 @@ void TMyEdit::EditSelection(QAction* action) {
 
 void TMyEdit::done(int result) {
   // The lists reach the database's files on every close, however the window is left.
-  lists_.SaveAllLists(workspace_.database_base_path());
+  if (const std::optional<QString> not_saved =
+          lists_.SaveAllLists(workspace_.database_base_path())) {
+    workspace_.ReportNotSaved(*not_saved);
+  }
   QDialog::done(result);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "edit/ListOrder.h"
+#include "store/Windows1252.h"
 #include "ui/WindowLook.h"
 
 namespace edit {
@@ -67,7 +68,10 @@ bool TMyEditBox::EditList(ListKind kind, PickLists& lists, const QString& data_f
   TMyEditBox box(kind, ListTitle(kind), ListMaxLength(kind),
                  ListEditItems(kind, lists, data_folder), dialogs, look, parent);
   if (box.exec() != QDialog::Accepted) return false;
-  ApplyListEdit(kind, box.items(), lists, data_folder, database_base_path);
+  if (const std::optional<QString> not_saved =
+          ApplyListEdit(kind, box.items(), lists, data_folder, database_base_path)) {
+    dialogs.ShowMessage(u"Error"_s, *not_saved, store::MessageIcon::kError);
+  }
   return true;
 }
 
@@ -89,6 +93,13 @@ void TMyEditBox::showEvent(QShowEvent* event) {
 
 void TMyEditBox::AddButtonClick() {
   const QString value = AddInfo->text().trimmed();
+  // Every list value ends up in a field of the collection table, which cannot hold it.
+  if (const std::optional<QString> refused =
+          store::UnstorableTextMessage(value, ListTitle(kind_))) {
+    dialogs_.ShowMessage(u"Error"_s, *refused, store::MessageIcon::kError);
+    AddInfo->setFocus();
+    return;
+  }
   if (!value.isEmpty()) {
     TheList->addItem(value);
     // The new value goes to the end of a list that may be longer than the box shows.

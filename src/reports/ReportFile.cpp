@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <map>
 
 #include "store/DatabasePaths.h"
+#include "store/WholeFile.h"
 
 namespace reports {
 
@@ -66,10 +66,9 @@ std::optional<QByteArray> ReportFile::ReadFile(bool* missing, int* whole_records
 
 bool ReportFile::WriteFile(const QString& target, const QByteArray& bytes) {
   // Written beside and renamed over: a crash or a full disk leaves the old file whole.
-  QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  if (const std::optional<QString> why = store::WriteWholeFile(target, bytes)) {
     Tell(u"The report definitions file \"%1\" could not be written: %2. It was left as it was."_s
-             .arg(target, file.errorString()));
+             .arg(target, *why));
     return false;
   }
   return true;
@@ -171,8 +170,7 @@ bool ReportFile::CreateDefaultReports() {
   }
   // Nothing to tell when the data folder cannot take the file: listing shows no reports.
   QDir().mkpath(data_folder_);
-  QSaveFile file(path());
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+  return !store::WriteWholeFile(path(), bytes);
 }
 
 void ReportFile::ConvertLegacyReports() {

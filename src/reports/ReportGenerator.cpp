@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "store/WholeFile.h"
 #include "store/Windows1252.h"
 
 namespace reports {
@@ -82,13 +83,12 @@ void ReportGenerator::BeforePrint(TBaseReport& out) {
   stopped_without_room_ = false;
 
   if (TextMode()) {
-    text_file_ = std::make_unique<QFile>(setup_.text_file_name);
+    text_file_ = store::ReplacingFile(setup_.text_file_name);
     // Unbuffered: a failed write (a full disk) ends the run at the line that failed.
-    if (!text_file_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    if (!text_file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
       const QString why = text_file_->errorString();
       text_file_.reset();
-      throw ReportWriteError(
-          u"The report could not be written to the file %1: %2."_s.arg(setup_.text_file_name, why));
+      throw WriteFailed(why);
     }
   }
   table_.DisableControls();
@@ -97,9 +97,19 @@ void ReportGenerator::BeforePrint(TBaseReport& out) {
 }
 
 void ReportGenerator::AfterPrint(TBaseReport&) {
-  // The file is unbuffered: every line is on its way to the disk when written.
-  text_file_.reset();
+  // A cancelled run ends here too: the pages printed so far make the file.
+  if (text_file_) {
+    const bool committed = store::FinishReplacingFile(*text_file_);
+    const QString why = text_file_->errorString();
+    text_file_.reset();
+    if (!committed) throw WriteFailed(why);
+  }
   ReleaseTable();
+}
+
+ReportWriteError ReportGenerator::WriteFailed(const QString& why) const {
+  return ReportWriteError(
+      u"The report could not be written to the file %1: %2."_s.arg(setup_.text_file_name, why));
 }
 
 void ReportGenerator::ReleaseTable() {
@@ -109,10 +119,7 @@ void ReportGenerator::ReleaseTable() {
 }
 
 void ReportGenerator::WriteBytes(const QByteArray& bytes) {
-  if (text_file_->write(bytes) != bytes.size()) {
-    throw ReportWriteError(u"The report could not be written to the file %1: %2."_s.arg(
-        setup_.text_file_name, text_file_->errorString()));
-  }
+  if (text_file_->write(bytes) != bytes.size()) throw WriteFailed(text_file_->errorString());
 }
 
 void ReportGenerator::WriteTextLine(TBaseReport& out, const QString& line) {

@@ -5,7 +5,7 @@
 // only shows the run.
 #pragma once
 
-#include <QFile>
+#include <QFileDevice>
 #include <QString>
 #include <array>
 #include <memory>
@@ -81,6 +81,8 @@ class ReportGenerator {
   bool PastEnd() const { return table_.IsEmpty() || table_.eof(); }
   // Throws ReportWriteError when the file does not take all of `bytes`.
   void WriteBytes(const QByteArray& bytes);
+  // The error that ends a run whose text file could not be written, for the system's `why`.
+  ReportWriteError WriteFailed(const QString& why) const;
   // One line of the text file; the recording moves on by a line with it.
   void WriteTextLine(TBaseReport& out, const QString& line);
   // Lets the table update the screen again, once.
@@ -126,7 +128,10 @@ class ReportGenerator {
   Totals group_totals_{};
   Totals grand_totals_{};
   int box_lines_ = blNone;
-  std::unique_ptr<QFile> text_file_;
+  // Mode 3: written beside the chosen file and put in its place when the run ends, so a run
+  // that fails (a full disk) leaves an earlier file of that name as it was
+  // (store::ReplacingFile).
+  std::unique_ptr<QFileDevice> text_file_;
   bool controls_disabled_ = false;
   bool stopped_without_room_ = false;
   // Whether the page being printed has printed anything of the body.

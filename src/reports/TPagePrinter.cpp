@@ -31,8 +31,18 @@ bool TPagePrinter::BeginJob() {
       pdf_file = *chosen;
     }
   }
-  printer_ = MakeSelectedPrinter(pdf_file);
+  if (!pdf_file.isEmpty()) {
+    pdf_.emplace(pdf_file);
+    if (pdf_->scratch_path().isEmpty()) {
+      Tell(pdf_->NotSavedMessage(pdf_->Finish().value_or(QString())));
+      pdf_.reset();
+      job_.reset();
+      return false;
+    }
+  }
+  printer_ = MakeSelectedPrinter(pdf_ ? pdf_->scratch_path() : QString());
   if (!printer_) {
+    pdf_.reset();
     job_.reset();
     return false;
   }
@@ -63,7 +73,15 @@ void TPagePrinter::Fail() {
 bool TPagePrinter::EndJob() {
   const bool ended = StopPainting();
   if (!ended && !failed_) Fail();
+  // The printer lets go of the PDF file before it is checked and put in place.
   printer_.reset();
+  if (pdf_ && !failed_) {
+    if (const std::optional<QString> why = pdf_->Finish()) {
+      failed_ = true;
+      Tell(pdf_->NotSavedMessage(*why));
+    }
+  }
+  pdf_.reset();
   job_.reset();
   return !failed_;
 }
@@ -72,6 +90,7 @@ void TPagePrinter::AbortJob() {
   if (printer_) printer_->abort();
   StopPainting();
   printer_.reset();
+  pdf_.reset();
   job_.reset();
 }
 

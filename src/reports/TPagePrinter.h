@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "reports/TCanvasReport.h"
+#include "ui/PdfOutput.h"
 #include "ui/PrintJob.h"
 
 namespace reports {
@@ -36,7 +37,8 @@ class TPagePrinter : public TCanvasReport {
   // Valid during a run.
   std::optional<ui::PrintJob> job_;
   std::unique_ptr<QPrinter> printer_;
-  QString where_;  // the printer's name or the PDF file, for messages
+  std::optional<ui::PdfOutput> pdf_;  // with the "PDF file" printer
+  QString where_;                     // the printer's name or the PDF file, for messages
   bool first_page_ = true;
   bool failed_ = false;  // a page could not be printed; told once
 };

@@ -114,7 +114,10 @@ void TStreamPreview::Relayout() {
 }
 
 void TStreamPreview::SetZoomFactor(double percent) {
-  zoom_ = std::max(1.0, percent);
+  // A typed zoom may be anything that reads as a number ("1e300", "inf"): the page's size in
+  // pixels must stay a size the screen (and a monochrome page's image) can have.
+  if (std::isnan(percent)) percent = zoom_;
+  zoom_ = std::clamp(percent, 1.0, kMaxZoom);
   Relayout();
   if (OnZoomChange) OnZoomChange(*this);
 }

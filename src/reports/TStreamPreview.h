@@ -38,8 +38,10 @@ class TStreamPreview : public TStreamPrinter {
   void GotoPage(int n);
 
   double ZoomFactor() const { return zoom_; }
-  // Sets the zoom (percent, at least 1) and redraws.
+  // Sets the zoom (percent, held between 1 and kMaxZoom; not a number keeps the zoom) and
+  // redraws.
   void SetZoomFactor(double percent);
+  static constexpr double kMaxZoom = 500;
   void ZoomIn() { SetZoomFactor(zoom_ + ZoomInc); }
   void ZoomOut() { SetZoomFactor(zoom_ - ZoomInc); }
   // The zoom that makes the page's width, or the whole page, fit the scroll area.

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <limits>
 
+#include "store/WholeFile.h"
 #include "store/Windows1252.h"
 
 namespace store {
@@ -185,16 +185,15 @@ bool ProfileFile::Save() {
     }
   }
   const QFileInfo info(path_);
-  if (!QDir().mkpath(info.absolutePath())) return false;
-  // Written beside and renamed over, so a crash or a full disk leaves the old file whole.
-  QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = text.toUtf8();
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
+  if (!QDir().mkpath(info.absolutePath())) {
+    save_error_ = u"the folder %1 could not be made"_s.arg(info.absolutePath());
     return false;
   }
-  if (!file.commit()) return false;
+  if (std::optional<QString> why = WriteWholeFile(path_, text.toUtf8())) {
+    save_error_ = *std::move(why);
+    return false;
+  }
+  save_error_.clear();
   dirty_ = false;
   return true;
 }

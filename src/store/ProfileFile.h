@@ -46,6 +46,8 @@ class ProfileFile {
   // Batches nest; only the outermost EndBatch saves.
   void BeginBatch() { ++batch_depth_; }
   bool EndBatch();
+  // Why the last save failed (the system's words), empty after a save that worked.
+  const QString& save_error() const { return save_error_; }
 
  private:
   struct Line {
@@ -68,6 +70,7 @@ class ProfileFile {
   std::vector<Section> sections_;
   int batch_depth_ = 0;
   bool dirty_ = false;
+  QString save_error_;
 };
 
 }  // namespace store

@@ -238,9 +238,11 @@ void Settings::ReadDatabase(const QString& path, const QString& global_path) {
   database.Read(ProfileFile(QFileInfo::exists(path) ? path : global_path));
 }
 
-bool Settings::WriteDatabase(const QString& path) const {
+bool Settings::WriteDatabase(const QString& path, QString* why) const {
   ProfileFile file(path);
-  return database.Write(file);
+  if (database.Write(file)) return true;
+  if (why != nullptr) *why = file.save_error();
+  return false;
 }
 
 }  // namespace store

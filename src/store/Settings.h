@@ -130,7 +130,8 @@ struct Settings {
   // Reads `path`; a database without its own file takes the global file's sections of the
   // same names, and the defaults where those are missing too.
   void ReadDatabase(const QString& path, const QString& global_path);
-  bool WriteDatabase(const QString& path) const;
+  // False when the file could not be saved; `why` then holds the system's reason.
+  bool WriteDatabase(const QString& path, QString* why = nullptr) const;
   bool operator==(const Settings&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
 #include "store/ProfileFile.h"
+#include "store/WholeFile.h"
 
 namespace store {
 
@@ -73,13 +74,15 @@ void Workspace::WriteGlobalSettings() {
     misc.last_files[static_cast<size_t>(slot - 1)] = last_files_.slot(slot);
   }
   ProfileFile file(GlobalSettingsPath());
-  settings_.WriteGlobal(file);
+  if (!settings_.WriteGlobal(file)) ReportNotSaved(NotSavedMessage(file.path(), file.save_error()));
 }
 
 void Workspace::SaveDatabaseSettings() {
   if (settings_file_path_.isEmpty()) return;
   settings_.database.sort = sort_levels_;
-  settings_.WriteDatabase(FindCompanion(settings_file_path_));
+  const QString path = FindCompanion(settings_file_path_);
+  QString why;
+  if (!settings_.WriteDatabase(path, &why)) ReportNotSaved(NotSavedMessage(path, why));
 }
 
 void Workspace::ReadDatabaseSettings() {

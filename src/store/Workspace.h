@@ -92,9 +92,10 @@ class Workspace {
   void ReadGlobalSettings(const QString& startup_dir);
   // The current database and the last files into the settings, then the global settings file
   // written (with the saved record defaults). The main window adds its placement first.
+  // A failed write goes to ReportNotSaved; the settings stay in memory for the run.
   virtual void WriteGlobalSettings();
   // Writes the current settings, sort levels included, to settings_file_path(). A failed
-  // write is not reported: the settings stay in memory for the run.
+  // write goes to ReportNotSaved; the settings stay in memory for the run.
   virtual void SaveDatabaseSettings();
   // Reads settings_file_path() into the current settings, sort levels included; a database
   // without its own file takes the global file's sections of the same names.
@@ -127,7 +128,11 @@ class Workspace {
   virtual void SetCaption(const QString& caption) = 0;
   // Opens the help window at the page of `keyword` ("Input Window", "Search Window", ...).
   virtual void ShowHelp(const QString& keyword) = 0;
-  // The Country, Topic and Condition lists of database_base_path().
+  // Tells the user that a settings or list file could not be saved (`message` names the
+  // file and the reason; store::NotSavedMessage).
+  virtual void ReportNotSaved(const QString& message) = 0;
+  // The Country, Topic and Condition lists of database_base_path(); a failed write goes to
+  // ReportNotSaved.
   virtual void SavePickLists() = 0;
   virtual void LoadPickLists() = 0;
   // The program-wide default lists from the data folder, for a new database.

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "dbase/DatabaseError.h"
 #include "dbase/DbfFile.h"
 #include "store/CollectionTable.h"
+#include "store/WholeFile.h"
 #include "store/Windows1252.h"
 #include "transfer/DelimitedWriter.h"
 
@@ -113,7 +113,8 @@ bool AppendQuotedValue(const dbase::Table& table, int field, store::FieldKind ki
 std::optional<QString> WriteText(dbase::Table& table, const ExportJob& job,
                                  const store::DateDisplay& dates, const ExportProgressFn& progress,
                                  qint64 total) {
-  QSaveFile file(job.path);
+  const std::unique_ptr<QFileDevice> replacing = store::ReplacingFile(job.path);
+  QFileDevice& file = *replacing;
   if (!file.open(QIODevice::WriteOnly)) return WriteFailed(job.path, file.errorString());
   std::vector<int> index;
   std::vector<store::FieldKind> kinds;
@@ -153,7 +154,9 @@ std::optional<QString> WriteText(dbase::Table& table, const ExportJob& job,
     if (out.size() >= kFlushSize && !flush()) break;
     table.Next();
   }
-  if (!flush() || !file.commit()) return WriteFailed(job.path, file.errorString());
+  if (!flush() || !store::FinishReplacingFile(file)) {
+    return WriteFailed(job.path, file.errorString());
+  }
   return std::nullopt;
 }
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "ui/PdfOutput.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace ui {
@@ -45,8 +47,24 @@ void PrintWithDialog(store::Dialogs& dialogs,
   const std::optional<store::PrintChoice> choice = dialogs.ChoosePrinter();
   if (!choice) return;
   store::WaitCursor wait(dialogs);
-  const std::unique_ptr<QPrinter> printer = MakePrinter(*choice);
-  if (!paint(*printer, choice->copies)) {
+  std::optional<PdfOutput> pdf;
+  store::PrintChoice target = *choice;
+  if (!choice->pdf_file.isEmpty()) {
+    pdf.emplace(choice->pdf_file);
+    target.pdf_file = pdf->scratch_path();
+  }
+  bool printed = false;
+  // Without a scratch file there is nothing to write a PDF into; Finish says why.
+  if (!pdf || !pdf->scratch_path().isEmpty()) {
+    const std::unique_ptr<QPrinter> printer = MakePrinter(target);
+    printed = paint(*printer, choice->copies);
+  }  // the printer lets go of a PDF file before it is checked
+  if (pdf && (printed || pdf->scratch_path().isEmpty())) {
+    if (const std::optional<QString> why = pdf->Finish()) {
+      wait.End();
+      dialogs.ShowMessage(u"Error"_s, pdf->NotSavedMessage(*why), store::MessageIcon::kError);
+    }
+  } else if (!printed) {
     wait.End();
     QString where = choice->pdf_file.isEmpty() ? choice->printer_name : choice->pdf_file;
     if (where.isEmpty()) where = u"the default printer"_s;

@@ -178,7 +178,9 @@ TEST_F(PrintRecordTest, AFileThatCannotBeWrittenIsReportedOutsideTheWait) {
   PrintRecord(dialogs_, lines_);
   ASSERT_EQ(dialogs_.shown().size(), 1u);
   EXPECT_EQ(dialogs_.shown()[0].caption, u"Error"_s);
-  EXPECT_EQ(dialogs_.shown()[0].text, u"Unable to print to %1."_s.arg(unwritable));
+  EXPECT_TRUE(dialogs_.shown()[0].text.startsWith(
+      u"The PDF file %1 could not be written: "_s.arg(unwritable)))
+      << dialogs_.shown()[0].text.toStdString();
   EXPECT_FALSE(dialogs_.shown()[0].under_wait);
   EXPECT_FALSE(ui::PrintJob::InProgress());
 }

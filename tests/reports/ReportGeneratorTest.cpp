@@ -317,7 +317,8 @@ TEST_F(ReportGeneratorTest, AFailedWriteEndsTheRunAndTheTableShowsAgain) {
   {
     LetterRecorder recorder(dialogs_);
     recorder.StreamMode = TStreamMode::smMemory;
-    ReportGenerator generator(BuiltInReportDefinitions()[0], *table_, setup);
+    const ReportDefinition definition = BuiltInReportDefinitions()[0];  // outlives the run
+    ReportGenerator generator(definition, *table_, setup);
     generator.Attach(recorder);
     EXPECT_THROW(recorder.Run(), ReportWriteError);
     EXPECT_FALSE(recorder.Printing());
@@ -344,7 +345,8 @@ TEST_F(ReportGeneratorTest, AFileThatCannotBeCreatedEndsTheRun) {
   setup.text_file_name = InTemp(dir_, "missing/REPORT.TXT");
   LetterRecorder recorder(dialogs_);
   recorder.StreamMode = TStreamMode::smMemory;
-  ReportGenerator generator(BuiltInReportDefinitions()[0], *table_, setup);
+  const ReportDefinition definition = BuiltInReportDefinitions()[0];  // outlives the run
+  ReportGenerator generator(definition, *table_, setup);
   generator.Attach(recorder);
   EXPECT_THROW(recorder.Run(), ReportWriteError);
   EXPECT_FALSE(recorder.Printing());

@@ -42,6 +42,9 @@ class RecordingWorkspace : public Workspace {
     log << QStringLiteral("ReadDefaultDatabaseSettings");
     set_sort_levels(default_sort_levels);
   }
+  void ReportNotSaved(const QString& message) override {
+    log << QStringLiteral("ReportNotSaved ") + message;
+  }
   void SavePickLists() override { log << QStringLiteral("SavePickLists ") + database_base_path(); }
   void LoadPickLists() override { log << QStringLiteral("LoadPickLists ") + database_base_path(); }
   void LoadDefaultPickLists() override { log << QStringLiteral("LoadDefaultPickLists"); }

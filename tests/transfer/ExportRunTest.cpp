@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -13,6 +11,7 @@
 #include "store/RecordingWorkspace.h"
 #include "support/ChildProcess.h"
 #include "support/FaultEnv.h"
+#include "support/FullDisk.h"
 #include "support/QtFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
@@ -285,14 +284,11 @@ TEST_F(ExportRunTest, AFullDiskLeavesTheOldFileAndNoHalfWrittenOne) {
   for (int i = 0; i < 2000; ++i) Add(MakeCoin({{1, "Canada"}, {14, std::string(80, 'x')}}));
   const ExportJob job = TextJob(AllFields());
   WriteBytes(job.path, "old contents");
-  testing_support::ChildProcess child([&](testing_support::ParentLink&) {
-    // The file size limit stands in for a full disk: writes past it fail with EFBIG.
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{64 * 1024, 64 * 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const std::optional<QString> error = RunExport(workspace, job);
-    return error && error->contains(u"could not be written"_s) ? 0 : 1;
-  });
+  testing_support::ChildProcess child(
+      testing_support::OnFullDisk(64 * 1024, [&](testing_support::ParentLink&) {
+        const std::optional<QString> error = RunExport(workspace, job);
+        return error && error->contains(u"could not be written"_s) ? 0 : 1;
+      }));
   const auto status = child.Wait(60000);
   EXPECT_TRUE(status.exited && status.code == 0) << status.Describe();
   EXPECT_EQ(ReadBytes(job.path), "old contents");
