@@ -35,10 +35,10 @@
 #include "backup/BackgroundCopy.h"
 #include "backup/BackupRun.h"
 #include "bench_common.h"
+#include "bench_workspace.h"
 #include "coin_data.h"
 #include "quiet_dialogs.h"
 #include "store/DatabasePaths.h"
-#include "store/Workspace.h"
 
 namespace {
 
@@ -47,25 +47,6 @@ using namespace bench;  // the helpers the benchmarks share
 
 constexpr char kProgram[] = "backup_bench";
 constexpr double kLimit = 1.25;
-
-// The main window's side of the workspace, with no window.
-class QuietWorkspace : public store::Workspace {
- public:
-  using Workspace::Workspace;
-  ~QuietWorkspace() override { CloseTable(); }
-  void SetViewerOptions() override {}
-  void DisplayCount() override {}
-  void DoFileSpecific() override {}
-  void SetMenuLastFiles() override {}
-  void SetCaption(const QString&) override {}
-  void ShowHelp(const QString&) override {}
-  void SavePickLists() override {}
-  void LoadPickLists() override {}
-  void LoadDefaultPickLists() override {}
-
- protected:
-  void SearchStateChanged(bool) override {}
-};
 
 void Usage(FILE* to) {
   PrintUsage(to, kProgram, "[--keep]",
@@ -104,7 +85,7 @@ Figures MeasureSize(const std::string& dir, uint64_t records, int reps, bool* mi
   LoadCoinCsv(csv, dbf, "", "");
   fs::remove(csv);
 
-  QuietWorkspace workspace(QString::fromStdString(home), false);
+  BenchWorkspace workspace(QString::fromStdString(home), false);
   const QString path = store::AbsolutePath(QString::fromStdString(dbf));
   const QString base = store::BasePathOf(path);
   workspace.set_current_database_path(path);

@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "bench_workspace.h"
 #include "coin_data.h"
 #include "dbase/DatabaseError.h"
 #include "dbase/Table.h"
@@ -57,7 +58,6 @@
 #include "store/DatabasePaths.h"
 #include "store/DisplayFormats.h"
 #include "store/FieldTable.h"
-#include "store/Workspace.h"
 
 namespace {
 
@@ -92,29 +92,6 @@ constexpr char kMasterName[] = "MASTER.DBF";
 // ---- Worker mode: one command on the collection in a process of its own.
 //
 // Each prints "name value" lines on standard output for the parent to read.
-
-// The main window's side of the workspace, with no window: there is nothing to show.
-class BenchWorkspace : public store::Workspace {
- public:
-  using Workspace::Workspace;
-  ~BenchWorkspace() override { CloseTable(); }
-
-  void SetViewerOptions() override {}
-  void DisplayCount() override {}
-  void DoFileSpecific() override {}
-  void SetMenuLastFiles() override {}
-  void SetCaption(const QString&) override {}
-  void ShowHelp(const QString&) override {}
-  void ReportNotSaved(const QString& message) override {
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-  }
-  void SavePickLists() override {}
-  void LoadPickLists() override {}
-  void LoadDefaultPickLists() override {}
-
- protected:
-  void SearchStateChanged(bool) override {}
-};
 
 // Opens the collection at `dbf` in `workspace` as the start-up open does: its companion
 // paths set, in the sort order `levels` (whose tag the file has), shared.

@@ -38,13 +38,13 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "bench_workspace.h"
 #include "coin_data.h"
 #include "dbase/Table.h"
 #include "stats/CollectionStats.h"
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
 #include "store/FieldTable.h"
-#include "store/Workspace.h"
 
 namespace {
 
@@ -132,26 +132,6 @@ Summary ReadSqliteSummary(const std::string& out) {
 }
 
 // ---- Worker mode: one command on the collection in a process of its own.
-
-// The main window's side of the workspace, with no window: there is nothing to show.
-class BenchWorkspace : public store::Workspace {
- public:
-  using Workspace::Workspace;
-  ~BenchWorkspace() override { CloseTable(); }
-
-  void SetViewerOptions() override {}
-  void DisplayCount() override {}
-  void DoFileSpecific() override {}
-  void SetMenuLastFiles() override {}
-  void SetCaption(const QString&) override {}
-  void ShowHelp(const QString&) override {}
-  void SavePickLists() override {}
-  void LoadPickLists() override {}
-  void LoadDefaultPickLists() override {}
-
- protected:
-  void SearchStateChanged(bool) override {}
-};
 
 std::string Cents(int64_t cents) {
   char buf[40];
