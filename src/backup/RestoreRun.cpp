@@ -6,7 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <memory>
 
+#include "dbase/DatabaseError.h"
+#include "dbase/DbfFile.h"
+#include "dbase/Env.h"
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
 #include "store/FieldTable.h"
@@ -81,6 +85,32 @@ QString InFolder(const QString& folder, const QString& name) {
   return QDir(folder).absoluteFilePath(name);
 }
 
+QString Records(uint64_t n) { return QString::number(n) + (n == 1 ? u" record"_s : u" records"_s); }
+
+// What is wrong with a table file whose records do not agree with its header: cut off
+// part-way, or with a count that is not the number of records it holds. Opening such a file
+// goes by its size and quietly drops what is missing; a backup in that state has lost records
+// and must not replace a good collection. Nothing when the file is whole.
+std::optional<QString> DamageOf(const QString& path) {
+  std::unique_ptr<dbase::DbfFile> dbf;
+  try {
+    dbf = dbase::DbfFile::Open(dbase::Env::Default(), store::NativePath(path), false);
+  } catch (const dbase::DatabaseError& error) {
+    return store::ErrorText(error);
+  }
+  const uint64_t size = QFileInfo(path).size();
+  const uint64_t start = static_cast<uint64_t>(dbf->header_length());
+  const uint64_t length = static_cast<uint64_t>(dbf->record_length());
+  const uint64_t whole = size > start ? (size - start) / length : 0;
+  // After the last record comes at most the end-of-file mark.
+  const bool part = size > start + whole * length + 1;
+  if (dbf->header_record_count() == whole && !part) return std::nullopt;
+  return u"The file "_s + path + u" is damaged: its header counts "_s +
+         Records(dbf->header_record_count()) + u", but the file holds "_s +
+         (part ? QString::number(whole) + u" and part of another"_s : QString::number(whole)) +
+         u'.';
+}
+
 }  // namespace
 
 RestoreRun::RestoreRun(store::Workspace& workspace, store::Dialogs& dialogs, CopyIo& io,
@@ -142,6 +172,10 @@ bool RestoreRun::Table(const QString& source) {
     return false;
   }
   if (!store::CheckDBaseFormat(dialogs_, source)) return false;
+  if (const std::optional<QString> damage = DamageOf(source)) {
+    Error(kRestoreFailed + u"\n\n"_s + *damage);
+    return false;
+  }
   if (workspace_.search_on()) workspace_.DoEndSearch();
 
   store::WaitCursor wait(dialogs_);

@@ -352,8 +352,8 @@ TEST(FullDiskTest, ABackupOrRestoreTellsOfTheFailureAndChangesNoFile) {
         older->Post();
       }
     }
-    for (const QString& name : {u"MASTER.001"_s, u"MASTER.002"_s, u"MASTER.003"_s,
-                                u"MASTER.INI"_s, u"VOVIVUZ.URP"_s}) {
+    for (const QString& name :
+         {u"MASTER.001"_s, u"MASTER.002"_s, u"MASTER.003"_s, u"MASTER.INI"_s, u"VOVIVUZ.URP"_s}) {
       WriteBytes(home + u'/' + name, "in use: " + name.toUtf8() + "\r\n");
       WriteBytes(backups + u'/' + name, "backed up: " + name.toUtf8() + "\r\n");
     }
@@ -385,9 +385,9 @@ TEST(FullDiskTest, ABackupOrRestoreTellsOfTheFailureAndChangesNoFile) {
     ASSERT_TRUE(status.exited && status.code == 0) << status.Describe();
     const QString told = QString::fromUtf8(child.ReceiveRest());
 
-    const QString failed = run.restore
-                               ? u"Error: An error occurred during restore.  Restore not completed."_s
-                               : u"Error: An error occurred during backup.  Backup not completed."_s;
+    const QString failed =
+        run.restore ? u"Error: An error occurred during restore.  Restore not completed."_s
+                    : u"Error: An error occurred during backup.  Backup not completed."_s;
     EXPECT_EQ(told, failed + u"\nopen: 3"_s);
     EXPECT_TRUE(Contents(folder) == before) << "a file changed, appeared or went";
     EXPECT_EQ(testing_support::CheckIndex((home + u"/MASTER.DBF"_s).toStdString()).fault, "");
