@@ -37,19 +37,24 @@ const QString kDatabaseFilter = u"DBase Files (*.DBF)"_s;
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 // A file kept under a hidden name beside itself while a restore replaces it, so that a
-// failure can put it back. A file that does not exist needs nothing kept.
+// failure can put it back. A file that does not exist needs nothing kept. The kept file is
+// held (ScratchHold) while it is kept: a run killed meanwhile leaves it for the next
+// restore's RemoveLeftovers.
 class Kept {
  public:
+  static constexpr char kTag[] = "kept";
+
   // `link_first`: the file keeps its own name too until the replacement takes it (a hard
   // link), so a crash at any moment leaves a file there.
   Kept(QString path, bool link_first) : path_(std::move(path)) {
     if (!QFileInfo::exists(path_)) return;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const QString aside = UnusedNameBeside(path_, "kept");
+      const QString aside = UnusedNameBeside(path_, kTag);
       const bool linked =
           link_first && ::link(Native(path_).constData(), Native(aside).constData()) == 0;
       if (linked || ::rename(Native(path_).constData(), Native(aside).constData()) == 0) {
         aside_ = aside;
+        hold_.Take(aside_);
         return;
       }
       if (errno != EEXIST) break;
@@ -62,9 +67,11 @@ class Kept {
 
   bool failed() const { return failed_; }
   bool kept() const { return !aside_.isEmpty(); }
-  // The kept file takes its name again, over whatever has it now.
+  // The kept file takes its name again, over whatever has it now. The hold ends first: it
+  // locks the whole file, and the table is to be opened again.
   void PutBack() {
     if (aside_.isEmpty()) return;
+    hold_.Release();
     ::rename(Native(aside_).constData(), Native(path_).constData());
     aside_.clear();
   }
@@ -73,11 +80,13 @@ class Kept {
     if (aside_.isEmpty()) return;
     ::unlink(Native(aside_).constData());
     aside_.clear();
+    hold_.Release();
   }
 
  private:
   QString path_;
   QString aside_;
+  ScratchHold hold_;
   bool failed_ = false;
 };
 
@@ -252,9 +261,13 @@ std::optional<QString> RestoreRun::OpenRestored(StagedCopy staged) {
   workspace_.CloseTable();
 
   // The file being replaced and its index stay under hidden names until the restored table
-  // has opened.
+  // has opened. What a killed restore left kept is of no more use: the table that has the
+  // name is whole either way.
+  const QString index = store::FindCompanion(base + u".MDX"_s);
+  RemoveLeftovers(destination, Kept::kTag);
+  RemoveLeftovers(index, Kept::kTag);
   Kept old_table(destination, true);
-  Kept old_index(store::FindCompanion(base + u".MDX"_s), false);
+  Kept old_index(index, false);
   if (old_table.failed() || old_index.failed() || !staged.Commit()) {
     old_index.PutBack();
     old_table.PutBack();
