@@ -70,6 +70,7 @@ class ScratchHold {
   // RemoveLeftovers took it for a leftover first, and the run must choose another name.
   bool Take(const QString& path);
   void Release();
+  bool held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;

@@ -67,12 +67,21 @@ class Kept {
 
   bool failed() const { return failed_; }
   bool kept() const { return !aside_.isEmpty(); }
+  // Whether the kept file is held. A kept table that cannot be is open in another program,
+  // which would go on writing to a file no longer in the collection.
+  bool held() const { return hold_.held(); }
   // The kept file takes its name again, over whatever has it now. The hold ends first: it
   // locks the whole file, and the table is to be opened again.
   void PutBack() {
     if (aside_.isEmpty()) return;
     hold_.Release();
-    ::rename(Native(aside_).constData(), Native(path_).constData());
+    // A link that was never replaced has nothing to put back, and renaming one link of a file
+    // over another does nothing: it just goes.
+    if (SameFile(aside_, path_)) {
+      ::unlink(Native(aside_).constData());
+    } else {
+      ::rename(Native(aside_).constData(), Native(path_).constData());
+    }
     aside_.clear();
   }
   // The kept file is no longer needed.
@@ -220,8 +229,13 @@ bool RestoreRun::Table(const QString& source) {
     if (result == CopyResult::kFailed) Error(kRestoreFailed);
     return false;
   }
-  const std::optional<QString> failure = OpenRestored(std::move(staged));
+  bool in_use = false;
+  const std::optional<QString> failure = OpenRestored(std::move(staged), &in_use);
   wait.End();
+  if (in_use) {
+    dialogs_.ShowMessage(u"Quillbury Coins 97"_s, kUnableToRestore, store::MessageIcon::kNone);
+    return false;
+  }
   if (failure) {
     Error(kRestoreFailed + u"\n\n"_s + *failure);
     return false;
@@ -254,7 +268,7 @@ void RestoreRun::PutBack(const Before& before) {
                         u')');
 }
 
-std::optional<QString> RestoreRun::OpenRestored(StagedCopy staged) {
+std::optional<QString> RestoreRun::OpenRestored(StagedCopy staged, bool* in_use) {
   const QString destination = staged.destination();
   const QString base = store::BasePathOf(destination);
   const Before before = Remember();
@@ -268,7 +282,11 @@ std::optional<QString> RestoreRun::OpenRestored(StagedCopy staged) {
   RemoveLeftovers(index, Kept::kTag);
   Kept old_table(destination, true);
   Kept old_index(index, false);
-  if (old_table.failed() || old_index.failed() || !staged.Commit()) {
+  // The table being replaced may have been opened elsewhere since it was found free (a table
+  // other than the open one is not held during the copy): it is not taken from under that
+  // program.
+  *in_use = old_table.kept() && !old_table.held();
+  if (*in_use || old_table.failed() || old_index.failed() || !staged.Commit()) {
     old_index.PutBack();
     old_table.PutBack();
     workspace_.OpenTable(dbase::OpenAccess::kShared);
