@@ -320,6 +320,9 @@ TEST(FullDiskTest, ABackupOrRestoreTellsOfTheFailureAndChangesNoFile) {
     const char* sentence;
     backup::FileKind kind;
     bool restore;
+    // The restored collection is sorted, and the disk has room for its table but not for
+    // the index it needs: the failure comes after the copy.
+    bool room_for_the_table = false;
   };
   const Run runs[] = {
       {"a table backup", backup::FileKind::kTable, false},
@@ -327,6 +330,8 @@ TEST(FullDiskTest, ABackupOrRestoreTellsOfTheFailureAndChangesNoFile) {
       {"a settings backup", backup::FileKind::kSettings, false},
       {"a backup of the report definitions", backup::FileKind::kReports, false},
       {"a table restore over the open collection", backup::FileKind::kTable, true},
+      {"a table restore with room for the table but not its index", backup::FileKind::kTable, true,
+       true},
       {"a restore of the lists", backup::FileKind::kLists, true},
       {"a settings restore", backup::FileKind::kSettings, true},
       {"a restore of the report definitions", backup::FileKind::kReports, true},
@@ -346,7 +351,7 @@ TEST(FullDiskTest, ABackupOrRestoreTellsOfTheFailureAndChangesNoFile) {
       ASSERT_TRUE(store::MakeNewDB(quiet, backups + u"/MASTER.DBF"_s));
       const auto older = dbase::Table::Open((backups + u"/MASTER.DBF"_s).toStdString(),
                                             dbase::OpenAccess::kShared);
-      for (int i = 0; i < 50; ++i) {
+      for (int i = 0; i < (run.room_for_the_table ? 1 : 50); ++i) {
         older->Insert();
         older->SetText("Country", "Backed up " + std::to_string(i));
         older->Post();
@@ -361,12 +366,14 @@ TEST(FullDiskTest, ABackupOrRestoreTellsOfTheFailureAndChangesNoFile) {
     // The disk is one byte short of the table being copied, so the open collection can still
     // be written where it stands; the small files cannot grow at all.
     const QString table_copied = (run.restore ? backups : home) + u"/MASTER.DBF"_s;
-    const long limit = run.kind == backup::FileKind::kTable
-                           ? static_cast<long>(QFileInfo(table_copied).size()) - 1
-                           : 0;
+    const long limit =
+        run.kind == backup::FileKind::kTable
+            ? static_cast<long>(QFileInfo(table_copied).size()) + (run.room_for_the_table ? 1 : -1)
+            : 0;
 
     ChildProcess child(OnFullDisk(limit, [&](ParentLink& parent) {
       const auto workspace = OpenMaster(home);
+      if (run.room_for_the_table) workspace->sort_settings[home + u"/MASTER.INI"_s] = {1, 0, 0, 0};
       ScriptedDialogs dialogs;
       if (run.restore) {
         backup::RestoreRun(*workspace, dialogs, backup::CopyIo::System())
@@ -388,7 +395,11 @@ TEST(FullDiskTest, ABackupOrRestoreTellsOfTheFailureAndChangesNoFile) {
     const QString failed =
         run.restore ? u"Error: An error occurred during restore.  Restore not completed."_s
                     : u"Error: An error occurred during backup.  Backup not completed."_s;
-    EXPECT_EQ(told, failed + u"\nopen: 3"_s);
+    // One message, the engine's words after it when the copy was made; the collection open.
+    EXPECT_TRUE(told.startsWith(failed) && told.count(u"Error: "_s) == 1 &&
+                told.endsWith(u"\nopen: 3"_s))
+        << told.toStdString();
+    EXPECT_EQ(told.contains(u"\n\n"_s), run.room_for_the_table) << told.toStdString();
     EXPECT_TRUE(Contents(folder) == before) << "a file changed, appeared or went";
     EXPECT_EQ(testing_support::CheckIndex((home + u"/MASTER.DBF"_s).toStdString()).fault, "");
   }
