@@ -208,16 +208,20 @@ void StagedCopy::Discard() {
 
 namespace {
 
-// Locks the whole of the file open as `fd` for writing, without waiting; false when another
+enum class Lock { kTaken, kBusy, kUnsupported };
+
+// Locks the whole of the file open as `fd` for writing, without waiting; kBusy when another
 // open file holds a lock on it. The lock belongs to this open of the file (not to the
-// process), so two runs in one process keep apart too.
-bool LockWhole(int fd) {
+// process), so two runs in one process keep apart too. A file system that keeps no locks
+// (kUnsupported) cannot tell a leftover from a file in use.
+Lock LockWhole(int fd) {
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   for (;;) {
-    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return true;
-    if (errno != EINTR) return false;
+    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return Lock::kTaken;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EACCES ? Lock::kBusy : Lock::kUnsupported;
   }
 }
 
@@ -246,7 +250,7 @@ bool ScratchHold::Take(const QString& path) {
   if (fd < 0) return false;
   // Locked, and still under its name: a tidying run that came first has removed the file
   // before letting go of it, so the name check after the lock tells.
-  if (!LockWhole(fd) || !StillNamed(fd, path)) {
+  if (LockWhole(fd) == Lock::kBusy || !StillNamed(fd, path)) {
     ::close(fd);
     return false;
   }
@@ -271,7 +275,7 @@ void RemoveLeftovers(const QString& path, const char* tag) {
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     // Removed under the lock, so that a run taking the same file finds it gone.
-    if (LockWhole(fd.get()) && StillNamed(fd.get(), leftover)) {
+    if (LockWhole(fd.get()) == Lock::kTaken && StillNamed(fd.get(), leftover)) {
       ::unlink(Native(leftover).constData());
     }
   }

@@ -56,7 +56,8 @@ inline constexpr size_t kCopyBlockSize = size_t{8} << 20;
 
 // A scratch file (a name from UnusedNameBeside) held as in use by this run: until the hold
 // ends, RemoveLeftovers in any process leaves the file alone. The hold is a lock on the file
-// that the system drops when the process ends, however it ends.
+// that the system drops when the process ends, however it ends. Where the file system keeps
+// no locks the file is held all the same, and no file there counts as a leftover.
 class ScratchHold {
  public:
   ScratchHold() = default;
