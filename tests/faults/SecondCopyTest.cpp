@@ -229,7 +229,11 @@ TEST_F(SecondCopyTest, BackupAndRestoreRefuseWhileTheOtherCopyAddsRecords) {
     const uint32_t had =
         dbase::Table::Open(c.table.toStdString(), dbase::OpenAccess::kReadOnly)->RecordCount();
     open_while_copying = c.open_during_copy;
+    // Forked with no table open here: a child shares the files open in its parent at the
+    // fork, and with them their locks.
+    workspace_.CloseTable();
     other = adder(c.table, !c.open_during_copy);
+    workspace_.OpenTable();
     dialogs_.ClearShown();
     const QString chosen = from + u'/' + QFileInfo(c.table).fileName();
     const bool done =
