@@ -124,7 +124,9 @@ int CopyIo::Sync(int fd) { return ::fdatasync(fd); }
 StagedCopy::~StagedCopy() { Discard(); }
 
 StagedCopy::StagedCopy(StagedCopy&& other) noexcept
-    : temporary_(std::move(other.temporary_)), destination_(std::move(other.destination_)) {
+    : temporary_(std::move(other.temporary_)),
+      destination_(std::move(other.destination_)),
+      hold_(std::move(other.hold_)) {
   other.temporary_.clear();
 }
 
@@ -133,6 +135,7 @@ StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
     Discard();
     temporary_ = std::move(other.temporary_);
     destination_ = std::move(other.destination_);
+    hold_ = std::move(other.hold_);
     other.temporary_.clear();
   }
   return *this;
@@ -148,7 +151,9 @@ CopyResult StagedCopy::Stage(const QString& source, const QString& destination, 
   }
   ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
+  RemoveLeftovers(destination, "copy");
   QString temporary;
+  ScratchHold hold;
   int out_fd = -1;
   for (int attempt = 0; attempt < 100 && out_fd < 0; ++attempt) {
     temporary = UnusedNameBeside(destination, "copy");
@@ -156,6 +161,12 @@ CopyResult StagedCopy::Stage(const QString& source, const QString& destination, 
     // table restored from read-only media must still be writable.
     out_fd = ::open(Native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out_fd < 0 && errno != EEXIST) break;
+    // Another run's tidying took the new file for a leftover: it removes it, this run
+    // starts over under another name.
+    if (out_fd >= 0 && !hold.Take(temporary)) {
+      ::close(out_fd);
+      out_fd = -1;
+    }
   }
   if (out_fd < 0) return CopyResult::kFailed;
   Fd out(out_fd);
@@ -170,6 +181,7 @@ CopyResult StagedCopy::Stage(const QString& source, const QString& destination, 
   }
   staged->temporary_ = temporary;
   staged->destination_ = destination;
+  staged->hold_ = std::move(hold);
   return CopyResult::kCopied;
 }
 
@@ -180,6 +192,7 @@ bool StagedCopy::Commit() {
     return false;
   }
   temporary_.clear();
+  hold_.Release();
   SyncFolderOf(destination_);
   return true;
 }
@@ -188,6 +201,84 @@ void StagedCopy::Discard() {
   if (temporary_.isEmpty()) return;
   ::unlink(Native(temporary_).constData());
   temporary_.clear();
+  hold_.Release();
+}
+
+// ---- ScratchHold
+
+namespace {
+
+enum class Lock { kTaken, kBusy, kUnsupported };
+
+// Locks the whole of the file open as `fd` for writing, without waiting; kBusy when another
+// open file holds a lock on it. The lock belongs to this open of the file (not to the
+// process), so two runs in one process keep apart too. A file system that keeps no locks
+// (kUnsupported) cannot tell a leftover from a file in use.
+Lock LockWhole(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return Lock::kTaken;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EACCES ? Lock::kBusy : Lock::kUnsupported;
+  }
+}
+
+// Whether `fd` is open on the file that `path` names now.
+bool StillNamed(int fd, const QString& path) {
+  struct stat by_fd {
+  }, by_name{};
+  return ::fstat(fd, &by_fd) == 0 && ::lstat(Native(path).constData(), &by_name) == 0 &&
+         by_fd.st_dev == by_name.st_dev && by_fd.st_ino == by_name.st_ino;
+}
+
+}  // namespace
+
+ScratchHold& ScratchHold::operator=(ScratchHold&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool ScratchHold::Take(const QString& path) {
+  Release();
+  const int fd = ::open(Native(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  // Locked, and still under its name: a tidying run that came first has removed the file
+  // before letting go of it, so the name check after the lock tells.
+  if (LockWhole(fd) == Lock::kBusy || !StillNamed(fd, path)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void ScratchHold::Release() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void RemoveLeftovers(const QString& path, const char* tag) {
+  const QFileInfo info(path);
+  const QString prefix = u'.' + info.fileName() + u'.' + QString::fromLatin1(tag) + u'-';
+  const QDir folder(info.absolutePath());
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (!name.startsWith(prefix)) continue;
+    const QString leftover = folder.absoluteFilePath(name);
+    const Fd fd(::open(Native(leftover).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // Removed under the lock, so that a run taking the same file finds it gone.
+    if (LockWhole(fd.get()) == Lock::kTaken && StillNamed(fd.get(), leftover)) {
+      ::unlink(Native(leftover).constData());
+    }
+  }
 }
 
 // ---- Free functions

@@ -54,6 +54,33 @@ using CopyProgress = std::function<bool(uint64_t done, uint64_t total)>;
 // start of write-back) costs nothing beside the data, small enough that progress moves often.
 inline constexpr size_t kCopyBlockSize = size_t{8} << 20;
 
+// A scratch file (a name from UnusedNameBeside) held as in use by this run: until the hold
+// ends, RemoveLeftovers in any process leaves the file alone. The hold is a lock on the file
+// that the system drops when the process ends, however it ends. Where the file system keeps
+// no locks the file is held all the same, and no file there counts as a leftover.
+class ScratchHold {
+ public:
+  ScratchHold() = default;
+  ~ScratchHold() { Release(); }
+  ScratchHold(ScratchHold&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  ScratchHold& operator=(ScratchHold&& other) noexcept;
+  ScratchHold(const ScratchHold&) = delete;
+  ScratchHold& operator=(const ScratchHold&) = delete;
+
+  // Holds the file at `path`. False when that name no longer leads to an unheld file: a
+  // RemoveLeftovers took it for a leftover first, and the run must choose another name.
+  bool Take(const QString& path);
+  void Release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Removes the scratch files of `tag` beside `path` that no run holds: what a run that was
+// killed (or lost its power) left behind. Files of runs still going are left alone.
+void RemoveLeftovers(const QString& path, const char* tag);
+
 // A copy made under a temporary name beside its destination, waiting to take its name.
 class StagedCopy {
  public:
@@ -66,7 +93,8 @@ class StagedCopy {
   StagedCopy& operator=(const StagedCopy&) = delete;
 
   // Copies `source` byte for byte to a new file beside `destination` and flushes it. On any
-  // result but kCopied nothing is left behind and `staged` is empty.
+  // result but kCopied nothing is left behind and `staged` is empty. Leftovers of killed
+  // copies to the same destination are removed first.
   static CopyResult Stage(const QString& source, const QString& destination, CopyIo& io,
                           const CopyProgress& progress, StagedCopy* staged);
 
@@ -83,6 +111,8 @@ class StagedCopy {
  private:
   QString temporary_;
   QString destination_;
+  // Held from the file's creation until it takes the destination's name or is removed.
+  ScratchHold hold_;
 };
 
 // Stage and commit in one: the whole file copied to `destination`, or the destination left as

@@ -6,7 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <memory>
 
+#include "dbase/DatabaseError.h"
+#include "dbase/DbfFile.h"
+#include "dbase/Env.h"
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
 #include "store/FieldTable.h"
@@ -33,19 +37,24 @@ const QString kDatabaseFilter = u"DBase Files (*.DBF)"_s;
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 // A file kept under a hidden name beside itself while a restore replaces it, so that a
-// failure can put it back. A file that does not exist needs nothing kept.
+// failure can put it back. A file that does not exist needs nothing kept. The kept file is
+// held (ScratchHold) while it is kept: a run killed meanwhile leaves it for the next
+// restore's RemoveLeftovers.
 class Kept {
  public:
+  static constexpr char kTag[] = "kept";
+
   // `link_first`: the file keeps its own name too until the replacement takes it (a hard
   // link), so a crash at any moment leaves a file there.
   Kept(QString path, bool link_first) : path_(std::move(path)) {
     if (!QFileInfo::exists(path_)) return;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const QString aside = UnusedNameBeside(path_, "kept");
+      const QString aside = UnusedNameBeside(path_, kTag);
       const bool linked =
           link_first && ::link(Native(path_).constData(), Native(aside).constData()) == 0;
       if (linked || ::rename(Native(path_).constData(), Native(aside).constData()) == 0) {
         aside_ = aside;
+        hold_.Take(aside_);
         return;
       }
       if (errno != EEXIST) break;
@@ -58,10 +67,21 @@ class Kept {
 
   bool failed() const { return failed_; }
   bool kept() const { return !aside_.isEmpty(); }
-  // The kept file takes its name again, over whatever has it now.
+  // Whether the kept file is held. A kept table that cannot be is open in another program,
+  // which would go on writing to a file no longer in the collection.
+  bool held() const { return hold_.held(); }
+  // The kept file takes its name again, over whatever has it now. The hold ends first: it
+  // locks the whole file, and the table is to be opened again.
   void PutBack() {
     if (aside_.isEmpty()) return;
-    ::rename(Native(aside_).constData(), Native(path_).constData());
+    hold_.Release();
+    // A link that was never replaced has nothing to put back, and renaming one link of a file
+    // over another does nothing: it just goes.
+    if (SameFile(aside_, path_)) {
+      ::unlink(Native(aside_).constData());
+    } else {
+      ::rename(Native(aside_).constData(), Native(path_).constData());
+    }
     aside_.clear();
   }
   // The kept file is no longer needed.
@@ -69,16 +89,44 @@ class Kept {
     if (aside_.isEmpty()) return;
     ::unlink(Native(aside_).constData());
     aside_.clear();
+    hold_.Release();
   }
 
  private:
   QString path_;
   QString aside_;
+  ScratchHold hold_;
   bool failed_ = false;
 };
 
 QString InFolder(const QString& folder, const QString& name) {
   return QDir(folder).absoluteFilePath(name);
+}
+
+QString Records(uint64_t n) { return QString::number(n) + (n == 1 ? u" record"_s : u" records"_s); }
+
+// What is wrong with a table file whose records do not agree with its header: cut off
+// part-way, or with a count that is not the number of records it holds. Opening such a file
+// goes by its size and quietly drops what is missing; a backup in that state has lost records
+// and must not replace a good collection. Nothing when the file is whole.
+std::optional<QString> DamageOf(const QString& path) {
+  std::unique_ptr<dbase::DbfFile> dbf;
+  try {
+    dbf = dbase::DbfFile::Open(dbase::Env::Default(), store::NativePath(path), false);
+  } catch (const dbase::DatabaseError& error) {
+    return store::ErrorText(error);
+  }
+  const uint64_t size = QFileInfo(path).size();
+  const uint64_t start = static_cast<uint64_t>(dbf->header_length());
+  const uint64_t length = static_cast<uint64_t>(dbf->record_length());
+  const uint64_t whole = size > start ? (size - start) / length : 0;
+  // After the last record comes at most the end-of-file mark.
+  const bool part = size > start + whole * length + 1;
+  if (dbf->header_record_count() == whole && !part) return std::nullopt;
+  return u"The file "_s + path + u" is damaged: its header counts "_s +
+         Records(dbf->header_record_count()) + u", but the file holds "_s +
+         (part ? QString::number(whole) + u" and part of another"_s : QString::number(whole)) +
+         u'.';
 }
 
 }  // namespace
@@ -142,6 +190,10 @@ bool RestoreRun::Table(const QString& source) {
     return false;
   }
   if (!store::CheckDBaseFormat(dialogs_, source)) return false;
+  if (const std::optional<QString> damage = DamageOf(source)) {
+    Error(kRestoreFailed + u"\n\n"_s + *damage);
+    return false;
+  }
   if (workspace_.search_on()) workspace_.DoEndSearch();
 
   store::WaitCursor wait(dialogs_);
@@ -177,8 +229,13 @@ bool RestoreRun::Table(const QString& source) {
     if (result == CopyResult::kFailed) Error(kRestoreFailed);
     return false;
   }
-  const std::optional<QString> failure = OpenRestored(std::move(staged));
+  bool in_use = false;
+  const std::optional<QString> failure = OpenRestored(std::move(staged), &in_use);
   wait.End();
+  if (in_use) {
+    dialogs_.ShowMessage(u"Quillbury Coins 97"_s, kUnableToRestore, store::MessageIcon::kNone);
+    return false;
+  }
   if (failure) {
     Error(kRestoreFailed + u"\n\n"_s + *failure);
     return false;
@@ -211,17 +268,25 @@ void RestoreRun::PutBack(const Before& before) {
                         u')');
 }
 
-std::optional<QString> RestoreRun::OpenRestored(StagedCopy staged) {
+std::optional<QString> RestoreRun::OpenRestored(StagedCopy staged, bool* in_use) {
   const QString destination = staged.destination();
   const QString base = store::BasePathOf(destination);
   const Before before = Remember();
   workspace_.CloseTable();
 
   // The file being replaced and its index stay under hidden names until the restored table
-  // has opened.
+  // has opened. What a killed restore left kept is of no more use: the table that has the
+  // name is whole either way.
+  const QString index = store::FindCompanion(base + u".MDX"_s);
+  RemoveLeftovers(destination, Kept::kTag);
+  RemoveLeftovers(index, Kept::kTag);
   Kept old_table(destination, true);
-  Kept old_index(store::FindCompanion(base + u".MDX"_s), false);
-  if (old_table.failed() || old_index.failed() || !staged.Commit()) {
+  Kept old_index(index, false);
+  // The table being replaced may have been opened elsewhere since it was found free (a table
+  // other than the open one is not held during the copy): it is not taken from under that
+  // program.
+  *in_use = old_table.kept() && !old_table.held();
+  if (*in_use || old_table.failed() || old_index.failed() || !staged.Commit()) {
     old_index.PutBack();
     old_table.PutBack();
     workspace_.OpenTable(dbase::OpenAccess::kShared);

@@ -47,8 +47,9 @@ class RestoreRun {
 
   // Makes the staged table the open collection, as opening a database does. On failure the
   // previous collection is open again, every file as it was, and the engine's words are
-  // returned.
-  std::optional<QString> OpenRestored(StagedCopy staged);
+  // returned; `in_use` is set when the failure was another program opening the table being
+  // replaced.
+  std::optional<QString> OpenRestored(StagedCopy staged, bool* in_use);
   Before Remember() const;
   void PutBack(const Before& before);
   // The database settings file read again into the open collection: fonts, colours, viewer

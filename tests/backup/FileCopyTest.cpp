@@ -103,6 +103,41 @@ TEST_F(FileCopyTest, AFailedCopyLeavesTheOlderCopyAsItWas) {
   }
 }
 
+// A copy killed part-way leaves its scratch file behind; the next copy to that destination
+// removes it, but never the scratch file of a copy still running (here in another process),
+// nor files that are not that destination's scratch files.
+TEST_F(FileCopyTest, TheNextCopyRemovesLeftoversButNoFileARunHolds) {
+  WriteBytes(Path("source.dbf"), "new");
+  const QStringList others = {u".copy.dbf.kept-1"_s, u".copy.dbfx.copy-1"_s, u".other.dbf.copy-1"_s,
+                              u"copy.dbf.copy-1"_s};
+  for (const QString& name : others) WriteBytes(Folder() + u'/' + name, "other");
+  WriteBytes(Path(".copy.dbf.copy-killed"), "left by a killed copy");
+  WriteBytes(Path(".copy.dbf.copy-running"), "a copy in progress");
+  testing_support::ChildProcess running([this](testing_support::ParentLink& parent) {
+    ScratchHold hold;
+    parent.Send(hold.Take(Path(".copy.dbf.copy-running")) ? 'h' : 'n');
+    parent.Wait();
+    return 0;
+  });
+  char held = 0;
+  ASSERT_TRUE(running.Receive(&held, 1, 10000));
+  ASSERT_EQ(held, 'h');
+
+  ASSERT_EQ(CopyWholeFile(Path("source.dbf"), Path("copy.dbf"), io_), CopyResult::kCopied);
+  QStringList expected = others;
+  expected << u".copy.dbf.copy-running"_s << u"copy.dbf"_s << u"source.dbf"_s;
+  expected.sort();
+  EXPECT_EQ(FilesIn(Folder()), expected);
+  // The copy in progress could not have its file taken from it.
+  ScratchHold hold;
+  EXPECT_FALSE(hold.Take(Path(".copy.dbf.copy-running")));
+  running.Send('x');
+  EXPECT_TRUE(running.Wait(10000).exited);
+  // Once that run is gone its file is a leftover too.
+  RemoveLeftovers(Path("copy.dbf"), "copy");
+  EXPECT_FALSE(QFile::exists(Path(".copy.dbf.copy-running")));
+}
+
 TEST_F(FileCopyTest, FilesThatCannotBeOpenedFailTheCopy) {
   WriteBytes(Path("source.dbf"), "abc");
   EXPECT_EQ(CopyWholeFile(Path("missing.dbf"), Path("copy.dbf"), io_), CopyResult::kFailed);

@@ -6,6 +6,8 @@
 
 #include "BackupFixture.h"
 #include "backup/RestoreRun.h"
+#include "dbase/DbfFile.h"
+#include "dbase/Env.h"
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
 #include "store/FieldTable.h"
@@ -206,6 +208,52 @@ TEST_F(RestoreRunTest, ARestoreThatFailsLeavesTheOpenCollectionAsItWas) {
   EXPECT_EQ(workspace_->caption, u"Quillbury Coins 97 (MASTER)"_s);
   EXPECT_EQ(workspace_->sort_levels(), (store::SortLevels{kCountry, 0, 0, 0}));
   EXPECT_EQ(Shown(), (QStringList{u"Austria"_s, u"Chile"_s, u"Peru"_s}));
+}
+
+// A damaged backup never replaces the collection: the restore refuses it before copying,
+// with a message that says what is wrong, and the open collection stays as it was.
+TEST_F(RestoreRunTest, ADamagedBackupIsRefusedAndTheOpenCollectionStaysAsItWas) {
+  MakeCollection(Backup("MASTER.DBF"), {{"Zambia", "1970"}, {"Benin", "1980"}, {"Chad", "1990"}});
+  const QByteArray good = ReadBytes(Backup("MASTER.DBF"));
+  const auto header =
+      dbase::DbfFile::Open(dbase::Env::Default(), store::NativePath(Backup("MASTER.DBF")), false);
+  const qsizetype start = header->header_length();
+  const qsizetype length = header->record_length();
+  const auto with_count = [&](uint8_t count) {
+    QByteArray bytes = good;
+    bytes[4] = static_cast<char>(count);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* says;  // in the message
+  };
+  const Case cases[] = {
+      {"cut off inside a record", good.left(start + length + length / 2),
+       "its header counts 3 records, but the file holds 1 and part of another"},
+      {"cut off after whole records", good.left(start + 2 * length),
+       "its header counts 3 records, but the file holds 2"},
+      {"a header counting fewer records than the file holds", with_count(1),
+       "its header counts 1 record, but the file holds 3"},
+      {"a header counting more records than the file holds", with_count(200),
+       "its header counts 200 records, but the file holds 3"},
+      {"cut off inside its header", good.left(40), "does not fit the file"},
+  };
+  const QByteArray table_before = ReadBytes(Master());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Backup("MASTER.DBF"), c.bytes);
+    dialogs_.ClearShown();
+    EXPECT_FALSE(Restore(FileKind::kTable, Backup("MASTER.DBF")));
+    ASSERT_EQ(dialogs_.Texts().size(), 1u);
+    EXPECT_EQ(dialogs_.Texts()[0].first, u"Error"_s);
+    EXPECT_TRUE(dialogs_.Texts()[0].second.contains(QString::fromUtf8(c.says)))
+        << dialogs_.Texts()[0].second.toStdString();
+    EXPECT_TRUE(ReadBytes(Master()) == table_before);
+    EXPECT_EQ(Shown(), (QStringList{u"Peru"_s, u"Chile"_s, u"Austria"_s}));
+    EXPECT_EQ(FilesIn(Home()), QStringList{u"MASTER.DBF"_s});
+  }
 }
 
 TEST_F(RestoreRunTest, ListsComeFromTheChosenFolderUnderTheOpenDatabasesName) {

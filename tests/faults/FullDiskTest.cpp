@@ -4,12 +4,16 @@
 // process whose files cannot grow (support/FullDisk.h).
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
+#include "backup/BackupRun.h"
+#include "backup/RestoreRun.h"
 #include "dbase/Table.h"
 #include "edit/ListEdit.h"
 #include "edit/PickLists.h"
@@ -288,6 +292,117 @@ TEST(FullDiskTest, AnImportThatRunsOutOfRoomKeepsWhatItAddedAndTheIndexMatches) 
   // The next open finds an index the failed run could not finish, and mends it.
   EXPECT_EQ(OpenCollection(folder)->RecordCount(), 3u + static_cast<uint32_t>(added));
   EXPECT_EQ(testing_support::CheckIndex((folder + u"/MASTER.DBF"_s).toStdString()).fault, "");
+}
+
+// A workspace in the child on the collection `home`/MASTER.DBF, in record order.
+std::unique_ptr<store::RecordingWorkspace> OpenMaster(const QString& home) {
+  auto workspace = std::make_unique<store::RecordingWorkspace>(home, false);
+  workspace->set_current_database_path(home + u"/MASTER.DBF"_s);
+  workspace->set_database_base_path(home + u"/MASTER"_s);
+  workspace->set_index_file_path(home + u"/MASTER.MDX"_s);
+  workspace->set_settings_file_path(home + u"/MASTER.INI"_s);
+  workspace->OpenTable();
+  return workspace;
+}
+
+// Every file under `folder` with its bytes.
+std::map<QString, QByteArray> Contents(const QString& folder) {
+  std::map<QString, QByteArray> contents;
+  for (const QString& file : FilesUnder(folder)) contents[file] = ReadBytes(file);
+  return contents;
+}
+
+// A backup or a restore of one kind of file, run on a full disk: it says it failed, the files
+// on both sides stay as they were (the older backup, the open collection, the report
+// definitions), no scratch file is left beside them, and the collection is still open.
+TEST(FullDiskTest, ABackupOrRestoreTellsOfTheFailureAndChangesNoFile) {
+  struct Run {
+    const char* sentence;
+    backup::FileKind kind;
+    bool restore;
+    // The restored collection is sorted, and the disk has room for its table but not for
+    // the index it needs: the failure comes after the copy.
+    bool room_for_the_table = false;
+  };
+  const Run runs[] = {
+      {"a table backup", backup::FileKind::kTable, false},
+      {"a backup of the lists", backup::FileKind::kLists, false},
+      {"a settings backup", backup::FileKind::kSettings, false},
+      {"a backup of the report definitions", backup::FileKind::kReports, false},
+      {"a table restore over the open collection", backup::FileKind::kTable, true},
+      {"a table restore with room for the table but not its index", backup::FileKind::kTable, true,
+       true},
+      {"a restore of the lists", backup::FileKind::kLists, true},
+      {"a settings restore", backup::FileKind::kSettings, true},
+      {"a restore of the report definitions", backup::FileKind::kReports, true},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.sentence);
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    const QString home = folder + u"/home"_s;
+    const QString backups = folder + u"/backups"_s;
+    QDir().mkpath(home);
+    QDir().mkpath(backups);
+    // The collection in use and an older backup of every file, the backup's table the larger.
+    MakeCollection(home);
+    {
+      ScriptedDialogs quiet;
+      ASSERT_TRUE(store::MakeNewDB(quiet, backups + u"/MASTER.DBF"_s));
+      const auto older = dbase::Table::Open((backups + u"/MASTER.DBF"_s).toStdString(),
+                                            dbase::OpenAccess::kShared);
+      for (int i = 0; i < (run.room_for_the_table ? 1 : 50); ++i) {
+        older->Insert();
+        older->SetText("Country", "Backed up " + std::to_string(i));
+        older->Post();
+      }
+    }
+    for (const QString& name :
+         {u"MASTER.001"_s, u"MASTER.002"_s, u"MASTER.003"_s, u"MASTER.INI"_s, u"VOVIVUZ.URP"_s}) {
+      WriteBytes(home + u'/' + name, "in use: " + name.toUtf8() + "\r\n");
+      WriteBytes(backups + u'/' + name, "backed up: " + name.toUtf8() + "\r\n");
+    }
+    const std::map<QString, QByteArray> before = Contents(folder);
+    // The disk is one byte short of the table being copied, so the open collection can still
+    // be written where it stands; the small files cannot grow at all.
+    const QString table_copied = (run.restore ? backups : home) + u"/MASTER.DBF"_s;
+    const long limit =
+        run.kind == backup::FileKind::kTable
+            ? static_cast<long>(QFileInfo(table_copied).size()) + (run.room_for_the_table ? 1 : -1)
+            : 0;
+
+    ChildProcess child(OnFullDisk(limit, [&](ParentLink& parent) {
+      const auto workspace = OpenMaster(home);
+      if (run.room_for_the_table) workspace->sort_settings[home + u"/MASTER.INI"_s] = {1, 0, 0, 0};
+      ScriptedDialogs dialogs;
+      if (run.restore) {
+        backup::RestoreRun(*workspace, dialogs, backup::CopyIo::System())
+            .From(run.kind, backups + u"/MASTER.DBF"_s);
+      } else {
+        backup::BackupRun(*workspace, dialogs, backup::CopyIo::System()).Run(run.kind, backups);
+      }
+      QByteArray told = Told(dialogs);
+      if (workspace->MyTable() != nullptr) {
+        told += "open: " + QByteArray::number(workspace->MyTable()->RecordCount());
+      }
+      parent.Send(told.constData(), static_cast<size_t>(told.size()));
+      return 0;
+    }));
+    const ChildProcess::Status status = child.Wait(60000);
+    ASSERT_TRUE(status.exited && status.code == 0) << status.Describe();
+    const QString told = QString::fromUtf8(child.ReceiveRest());
+
+    const QString failed =
+        run.restore ? u"Error: An error occurred during restore.  Restore not completed."_s
+                    : u"Error: An error occurred during backup.  Backup not completed."_s;
+    // One message, the engine's words after it when the copy was made; the collection open.
+    EXPECT_TRUE(told.startsWith(failed) && told.count(u"Error: "_s) == 1 &&
+                told.endsWith(u"\nopen: 3"_s))
+        << told.toStdString();
+    EXPECT_EQ(told.contains(u"\n\n"_s), run.room_for_the_table) << told.toStdString();
+    EXPECT_TRUE(Contents(folder) == before) << "a file changed, appeared or went";
+    EXPECT_EQ(testing_support::CheckIndex((home + u"/MASTER.DBF"_s).toStdString()).fault, "");
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // matches its records. (Search and replace has its own such test beside it.)
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <chrono>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "backup/BackupRun.h"
+#include "backup/RestoreRun.h"
 #include "dbase/Table.h"
 #include "find/SortOrder.h"
 #include "store/CollectionTable.h"
@@ -210,6 +213,127 @@ TEST_F(KilledRunTest, AKilledCommandLeavesEveryPostedRecordAndAMatchingIndex) {
       EXPECT_GE(imported, posted);
       if (round == 0 && std::string_view(command.sentence) == "import") {
         EXPECT_EQ(imported, kImported);
+      }
+    }
+  }
+}
+
+// Files whose names start with a dot: the scratch and kept files of a copy.
+QStringList HiddenFilesIn(const QString& folder) {
+  return QDir(folder).entryList({u".*"_s}, QDir::Files | QDir::Hidden);
+}
+
+// A table backup, and a restore over the open collection, killed at a random instant: the
+// collection opens afterwards as it was or as the backup had it, never a mix, with an index
+// that matches it; the backup is the older one or the whole new one; and the next run is not
+// put off by what the killed one left, nor leaves it lying about.
+TEST_F(KilledRunTest, AKilledBackupOrRestoreLeavesAWholeCollection) {
+  const QString backups = folder_ + u"/backups"_s;
+  struct Run {
+    const char* sentence;
+    bool restore;
+  };
+  const Run runs[] = {{"a table backup", false},
+                      {"a table restore over the open collection", true}};
+  std::mt19937 random(1997);
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.sentence);
+    QDir(backups).removeRecursively();
+    QDir().mkpath(backups);
+    const QString backup = backups + u"/MASTER.DBF"_s;
+    {
+      // An older backup, of other records than the collection's.
+      ScriptedDialogs quiet;
+      ASSERT_TRUE(store::MakeNewDB(quiet, backup));
+      const auto table = dbase::Table::Open(backup.toStdString(), dbase::OpenAccess::kShared);
+      table->BeginBulk();
+      for (int i = 0; i < kCoins; ++i) {
+        table->Insert();
+        table->SetText("Country", "Backed up " + std::to_string(i % 89));
+        table->Post();
+      }
+      table->EndBulk();
+    }
+    std::map<std::string, int> backed_up;
+    {
+      const auto table = dbase::Table::Open(backup.toStdString(), dbase::OpenAccess::kReadOnly);
+      backed_up = Countries(*table);
+    }
+    // The workspace's steps, in the child and for the next run: the restored collection is
+    // sorted on Country too.
+    const auto open = [this] {
+      auto workspace = OpenWorkspace();
+      workspace->set_database_base_path(folder_ + u"/MASTER"_s);
+      workspace->set_index_file_path(folder_ + u"/MASTER.MDX"_s);
+      workspace->sort_settings[folder_ + u"/MASTER.INI"_s] = {1, 0, 0, 0};
+      return workspace;
+    };
+    const auto go = [&](store::Workspace& workspace, store::Dialogs& dialogs) {
+      return run.restore ? backup::RestoreRun(workspace, dialogs, backup::CopyIo::System())
+                               .From(backup::FileKind::kTable, backup)
+                         : backup::BackupRun(workspace, dialogs, backup::CopyIo::System())
+                               .Run(backup::FileKind::kTable, backups);
+    };
+    std::chrono::microseconds whole{0};
+    for (int round = 0; round < 8; ++round) {
+      SCOPED_TRACE(round);
+      MakeCollection();
+      std::map<std::string, int> kept;
+      {
+        const auto table = dbase::Table::Open(Master().toStdString(), dbase::OpenAccess::kShared);
+        kept = Countries(*table);
+      }
+      const QByteArray older_backup = testing_support::ReadBytes(backup);
+      ChildProcess child([&](ParentLink& parent) {
+        const auto workspace = open();
+        ScriptedDialogs dialogs;
+        parent.Send('r');
+        const bool done = go(*workspace, dialogs);
+        parent.Send(done ? 'd' : 'f');
+        return 0;
+      });
+      char ready = 0;
+      ASSERT_TRUE(child.Receive(&ready, 1, 60000));
+      const auto started = std::chrono::steady_clock::now();
+      if (round == 0) {
+        const std::string heard = child.ReceiveFor(std::chrono::minutes(5));
+        const ChildProcess::Status status = child.Wait(10000);
+        ASSERT_TRUE(status.exited && status.code == 0) << status.Describe();
+        ASSERT_EQ(heard, "d");
+        whole = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - started);
+      } else {
+        child.ReceiveFor(std::chrono::microseconds(
+            std::uniform_int_distribution<long>(0, whole.count())(random)));
+        child.Kill();
+        child.Wait(10000);
+      }
+
+      std::map<std::string, int> now;
+      {
+        const auto table = dbase::Table::Open(Master().toStdString(), dbase::OpenAccess::kShared);
+        now = Countries(*table);
+      }
+      EXPECT_EQ(testing_support::CheckIndex(Master().toStdString()).fault, "");
+      if (run.restore) {
+        EXPECT_TRUE(now == kept || now == backed_up) << "neither the collection nor the backup";
+      } else {
+        EXPECT_TRUE(now == kept) << "records of the collection lost or changed";
+        const QByteArray backed = testing_support::ReadBytes(backup);
+        EXPECT_TRUE(backed == older_backup || backed == testing_support::ReadBytes(Master()))
+            << "a backup neither old nor whole";
+      }
+
+      // The next run goes through and tidies up after the killed one.
+      const auto workspace = open();
+      ScriptedDialogs dialogs;
+      EXPECT_TRUE(go(*workspace, dialogs));
+      workspace->CloseTable();
+      EXPECT_EQ(HiddenFilesIn(folder_), QStringList());
+      EXPECT_EQ(HiddenFilesIn(backups), QStringList());
+      if (run.restore) {
+        const auto table = dbase::Table::Open(Master().toStdString(), dbase::OpenAccess::kShared);
+        EXPECT_TRUE(Countries(*table) == backed_up);
       }
     }
   }
