@@ -74,7 +74,9 @@ QStringList Countries(dbase::Table& table) {
   return countries;
 }
 
-TableHolder::TableHolder(const QString& path) {
+TableHolder::TableHolder(store::Workspace& workspace, const QString& path) {
+  const bool was_open = workspace.MyTable() != nullptr;
+  workspace.CloseTable();
   const std::string native = store::NativePath(path);
   child_ = std::make_unique<testing_support::ChildProcess>(
       [native](testing_support::ParentLink& parent) {
@@ -85,6 +87,7 @@ TableHolder::TableHolder(const QString& path) {
       });
   char held = 0;
   holding_ = child_->Receive(&held, 1, 10000);
+  if (was_open) workspace.OpenTable();
 }
 
 TableHolder::~TableHolder() {

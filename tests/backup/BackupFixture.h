@@ -54,10 +54,13 @@ struct Coin {
 void MakeCollection(const QString& path, const std::vector<Coin>& coins);
 // The countries of the table's records in the order it shows them.
 QStringList Countries(dbase::Table& table);
-// Another process that holds the table at `path` open (shared) until it is destroyed.
+// Another process that holds the table at `path` open (shared) until it is destroyed. The
+// workspace's own table is closed while the process starts: a forked child shares the files
+// open in its parent, and with them their locks, so it would seem to hold the table even
+// without opening it.
 class TableHolder {
  public:
-  explicit TableHolder(const QString& path);
+  TableHolder(store::Workspace& workspace, const QString& path);
   ~TableHolder();
   TableHolder(const TableHolder&) = delete;
   TableHolder& operator=(const TableHolder&) = delete;

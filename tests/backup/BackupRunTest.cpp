@@ -73,7 +73,7 @@ TEST_F(BackupRunTest, BackingUpIntoTheDatabasesOwnFolderCopiesNothing) {
 }
 
 TEST_F(BackupRunTest, ATableAnotherProcessHoldsIsNotBackedUpAndTheSearchStaysOn) {
-  const TableHolder holder(Master());
+  const TableHolder holder(*workspace_, Master());
   ASSERT_TRUE(holder.holding());
   workspace_->EnableEndSearch();
 

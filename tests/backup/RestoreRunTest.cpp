@@ -143,7 +143,7 @@ TEST_F(RestoreRunTest, TheOpenTableOrOneAlreadyInTheDataFolderIsNotRestoredOverI
 TEST_F(RestoreRunTest, ATableAnotherProcessHoldsIsNotReplaced) {
   MakeCollection(Backup("MASTER.DBF"), {{"Zambia", "1970"}});
   const QByteArray before = ReadBytes(Master());
-  const TableHolder holder(Master());
+  const TableHolder holder(*workspace_, Master());
   ASSERT_TRUE(holder.holding());
 
   EXPECT_FALSE(Restore(FileKind::kTable, Backup("MASTER.DBF")));

@@ -51,8 +51,11 @@ class SecondCopyTest : public ::testing::Test {
     table.Post();
   }
 
-  // The other copy: opens the collection shared and holds it until told to let go.
+  // The other copy: opens the collection shared and holds it until told to let go. Forked
+  // with no table open here: a child shares the files open in its parent at the fork, and
+  // with them their locks.
   std::unique_ptr<ChildProcess> HoldElsewhere() {
+    workspace_.CloseTable();
     auto holder = std::make_unique<ChildProcess>([this](ParentLink& parent) {
       const auto table = dbase::Table::Open(Master().toStdString(), dbase::OpenAccess::kShared);
       parent.Send('h');
@@ -61,6 +64,7 @@ class SecondCopyTest : public ::testing::Test {
     });
     char held = 0;
     EXPECT_TRUE(holder->Receive(&held, 1, 10000));
+    workspace_.OpenTable();
     return holder;
   }
 
