@@ -110,10 +110,10 @@ TUserReport::TUserReport(store::Workspace& workspace, store::Dialogs& dialogs, R
   ColumnHeaders = check("ColumnHeaders", u"Colu&mn Headers"_s, {350, 230, 140, 24});
   HorzLines = check("HorzLines", u"Hori&zontal Lines"_s, {350, 256, 140, 24});
   VertLines = check("VertLines", u"&Vertical Lines"_s, {350, 282, 140, 24});
+  UseTotals = check("UseTotals", u"Use Tot&als"_s, {350, 308, 140, 24});
   DateOnPage = check("DateOnPage", u"Date On Pa&ges"_s, {496, 230, 140, 24});
   PageNumbers = check("PageNumbers", u"Pag&e Numbers"_s, {496, 256, 140, 24});
   LandOrient = check("LandOrient", u"Print &Landscape"_s, {496, 282, 140, 24});
-  UseTotals = check("UseTotals", u"Use Tot&als"_s, {350, 308, 140, 24});
   QLabel* lines_label = label("NumLinesLabel", u"Number of L&ines"_s, {496, 310, 104, 22});
   NumLines = edit("NumLines", {600, 308, 30, 24}, 2);
   lines_label->setBuddy(NumLines);

@@ -402,16 +402,29 @@ TEST_F(TUserReportTest, EveryControlHasItsKey) {
     dialogs_.QueueAnswer(true);  // 150 to 120 cuts the lines
     QTest::keyClick(&designer, Qt::Key_0, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return designer.Chars120->isChecked(); }));
-    // Tab walks every control in order and comes back round.
+    // Tab walks the controls column by column, as they stand, and comes back round; a new
+    // definition's Delete is off.
+    const std::vector<QWidget*> order = {
+        designer.ReportName,    designer.Chars120,     designer.Title1,
+        designer.Title2,        designer.Title3,       designer.TitleLineFont,
+        designer.ColumnHeaderFont, designer.RepBodyDataFont, designer.FootnoteFont,
+        designer.SetFonts,      designer.Level1Group,  designer.Level2Group,
+        designer.ColumnHeaders, designer.HorzLines,    designer.VertLines,
+        designer.UseTotals,     designer.DateOnPage,   designer.PageNumbers,
+        designer.LandOrient,    designer.NumLines,     designer.TopMargin,
+        designer.BottomMargin,  designer.LeftMargin,   designer.RightMargin,
+        designer.SpecifyButton, designer.UpdateButton, designer.CancelButton,
+        designer.HelpButton,    designer.ReportName,
+    };
+    designer.Level1Group->setChecked(true);  // Alt+1 above cleared it, and Level 2 with it
     designer.ReportName->setFocus();
-    QWidget* start = QApplication::focusWidget();
-    int stops = 0;
-    do {
+    for (size_t i = 1; i < order.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      ++stops;
-    } while (QApplication::focusWidget() != start && stops < 60);
-    EXPECT_GE(stops, 25);
-    EXPECT_LT(stops, 60);
+      ASSERT_EQ(QApplication::focusWidget(), order[i])
+          << "after " << order[i - 1]->objectName().toStdString() << ", Tab reached "
+          << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                          : std::string("nothing"));
+    }
     QTest::keyClick(&designer, Qt::Key_C, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !designer.isVisible(); }));
   });
