@@ -94,8 +94,10 @@ TUserReport::TUserReport(store::Workspace& workspace, store::Dialogs& dialogs, R
   RepBodyDataFont = edit("RepBodyDataFont", {124, 234, 206, 24}, 0);
   label("FootnoteFontLabel", u"Footnotes"_s, {10, 264, 110, 22});
   FootnoteFont = edit("FootnoteFont", {124, 262, 206, 24}, 0);
+  // Only Set Fonts changes them: Tab passes them by.
   for (QLineEdit* shown : {TitleLineFont, ColumnHeaderFont, RepBodyDataFont, FootnoteFont}) {
     shown->setReadOnly(true);
+    shown->setFocusPolicy(Qt::NoFocus);
   }
   SetFonts = Named(new QPushButton(u"&Set Fonts"_s, this), "SetFonts");
   SetFonts->setGeometry(124, 294, 206, 28);

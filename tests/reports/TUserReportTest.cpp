@@ -357,6 +357,14 @@ TEST_F(TUserReportTest, FontsAreChosenFrom6To16PointsAndDeleteRemovesTheReport) 
       Activate(fonts);
       shown = true;
       EXPECT_EQ(fonts->BodyFont->text(), u"Arial 8pt"_s);
+      // Tab goes from button to button; the fonts' texts are only shown.
+      EXPECT_EQ(QApplication::focusWidget(), fonts->TitleFontButton);
+      for (QWidget* next : std::initializer_list<QWidget*>{
+               fonts->ColumnFontButton, fonts->BodyFontButton, fonts->FootnoteFontButton,
+               fonts->OkButton, fonts->TitleFontButton}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+      }
       fonts->BodyFontButton->click();
       EXPECT_EQ(fonts->BodyFont->text(), u"Times New Roman 12pt"_s);
       fonts->OkButton->click();
@@ -402,13 +410,11 @@ TEST_F(TUserReportTest, EveryControlHasItsKey) {
     dialogs_.QueueAnswer(true);  // 150 to 120 cuts the lines
     QTest::keyClick(&designer, Qt::Key_0, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return designer.Chars120->isChecked(); }));
-    // Tab walks the controls column by column, as they stand, and comes back round; a new
-    // definition's Delete is off.
+    // Tab walks the controls column by column, as they stand, and comes back round; it
+    // passes the read-only fonts by, and a new definition's Delete is off.
     const std::vector<QWidget*> order = {
         designer.ReportName,    designer.Chars120,     designer.Title1,
-        designer.Title2,        designer.Title3,       designer.TitleLineFont,
-        designer.ColumnHeaderFont, designer.RepBodyDataFont, designer.FootnoteFont,
-        designer.SetFonts,      designer.Level1Group,  designer.Level2Group,
+        designer.Title2,        designer.Title3,       designer.SetFonts,      designer.Level1Group,  designer.Level2Group,
         designer.ColumnHeaders, designer.HorzLines,    designer.VertLines,
         designer.UseTotals,     designer.DateOnPage,   designer.PageNumbers,
         designer.LandOrient,    designer.NumLines,     designer.TopMargin,
