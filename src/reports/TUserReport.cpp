@@ -65,7 +65,7 @@ TUserReport::TUserReport(store::Workspace& workspace, store::Dialogs& dialogs, R
   };
   QLabel* name_label = label("NameLabel", u"Report &Name"_s, {10, 8, 300, 20});
   ui::MarkHeading(*name_label);
-  ReportName = edit("ReportName", {10, 30, 330, 24}, 0);
+  ReportName = edit("ReportName", {10, 30, 330, 24}, kReportNameMax);
   name_label->setBuddy(ReportName);
 
   Chars90 = Named(new QRadioButton(u"&90 Chars"_s, this), "Chars90");

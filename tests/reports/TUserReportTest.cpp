@@ -383,6 +383,26 @@ TEST_F(TUserReportTest, FontsAreChosenFrom6To16PointsAndDeleteRemovesTheReport) 
   EXPECT_EQ(window_->ReportBox->currentRow(), 3);
 }
 
+TEST_F(TUserReportTest, TheFieldsTakeNoMoreThanTheDefinitionKeeps) {
+  Design(window_->NewButton, [](TUserReport& designer) {
+    const struct {
+      QLineEdit* edit;
+      int most;
+    } cases[] = {
+        {designer.ReportName, 30},  {designer.Title1, 80},     {designer.Title2, 80},
+        {designer.Title3, 80},      {designer.NumLines, 2},    {designer.TopMargin, 5},
+        {designer.BottomMargin, 5}, {designer.LeftMargin, 5},  {designer.RightMargin, 5},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.edit->objectName().toStdString());
+      c.edit->clear();
+      QTest::keyClicks(c.edit, QString(100, u'7'));
+      EXPECT_EQ(c.edit->text().size(), c.most);
+    }
+    designer.CancelButton->click();
+  });
+}
+
 TEST_F(TUserReportTest, EveryControlHasItsKey) {
   Design(window_->NewButton, [this](TUserReport& designer) {
     struct Case {
