@@ -291,6 +291,12 @@ ReportDesigner::Outcome ReportDesigner::Update(const DefinitionForm& form, FormF
     *focus = FormField::kNumLines;
     return Outcome::kStay;
   }
+  // A report without a name would be a blank row of the report list, one Enter away.
+  if (form.report_name.trimmed().isEmpty()) {
+    Tell(dialogs_, u"Notice"_s, u"Please give the report a name."_s);
+    *focus = FormField::kReportName;
+    return Outcome::kStay;
+  }
   if (!CheckMargins(form, focus)) return Outcome::kStay;
 
   ReportDefinition& def = definition();

@@ -275,6 +275,9 @@ DefinitionForm TUserReport::Form() const {
 
 void TUserReport::FocusOn(FormField field) {
   switch (field) {
+    case FormField::kReportName:
+      ReportName->setFocus();
+      break;
     case FormField::kNumLines:
       NumLines->setFocus();
       break;

@@ -383,6 +383,21 @@ TEST_F(TUserReportTest, FontsAreChosenFrom6To16PointsAndDeleteRemovesTheReport) 
   EXPECT_EQ(window_->ReportBox->currentRow(), 3);
 }
 
+TEST_F(TUserReportTest, EnterInANewDefinitionWithoutANameAsksForOne) {
+  Design(window_->NewButton, [](TUserReport& designer) {
+    ASSERT_EQ(QApplication::focusWidget(), designer.ReportName);
+    QTest::keyClick(designer.ReportName, Qt::Key_Return);
+    EXPECT_TRUE(designer.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), designer.ReportName);
+    QTest::keyClicks(designer.ReportName, u"Gold"_s);
+    QTest::keyClick(designer.ReportName, Qt::Key_Return);
+    EXPECT_FALSE(designer.isVisible());
+  });
+  EXPECT_EQ(dialogs_.Texts(), (std::vector<std::pair<QString, QString>>{
+                                  {u"Notice"_s, u"Please give the report a name."_s}}));
+  EXPECT_EQ(window_->ReportBox->currentItem()->text(), u"Gold"_s);
+}
+
 TEST_F(TUserReportTest, TheFieldsTakeNoMoreThanTheDefinitionKeeps) {
   Design(window_->NewButton, [](TUserReport& designer) {
     const struct {
