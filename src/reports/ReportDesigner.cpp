@@ -76,8 +76,10 @@ bool SwitchLineWidth(ReportDefinition& definition, int to, store::Dialogs& dialo
                         "result of switching to 150 characters per line."_s,
                         store::MessageIcon::kInformation);
   } else if (to == 120) {
+    // Said in full, as the 150 message is; the sentence used to stop at "size as.".
     dialogs.ShowMessage(u"Notice"_s,
-                        u"The Report Body font size has been set to a 8 Point default size as."_s,
+                        u"The Report Body font size has been set to a 8 Point default size as a "
+                        "result of switching to 120 characters per line."_s,
                         store::MessageIcon::kInformation);
   }
   return true;

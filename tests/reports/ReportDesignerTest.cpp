@@ -78,7 +78,8 @@ TEST(SwitchLineWidthTest, AsksWhereLinesAreCutAndResetsTheBodyFont) {
       u"The Report Body font size has been set to a 6 Point default size as a result of "
       "switching to 150 characters per line."_s;
   const QString notice120 =
-      u"The Report Body font size has been set to a 8 Point default size as."_s;
+      u"The Report Body font size has been set to a 8 Point default size as a result of "
+      "switching to 120 characters per line."_s;
   struct Case {
     const char* name;
     int from, to;
