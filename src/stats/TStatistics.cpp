@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -200,6 +201,19 @@ void TStatistics::showEvent(QShowEvent* event) {
     MeasureCombo->setFocus();
   }
   QDialog::showEvent(event);
+}
+
+void TStatistics::keyPressEvent(QKeyEvent* event) {
+  // No button is the default one, so Enter in the measure or a table does nothing; on a
+  // button, Enter presses it, as in every other window.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && event->modifiers() == Qt::NoModifier) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+      button->click();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
 }
 
 Breakdown TStatistics::BreakdownOf(int page) const {
