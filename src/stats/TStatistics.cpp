@@ -107,9 +107,10 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
     TotalValues[static_cast<size_t>(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     TotalValues[static_cast<size_t>(i)]->setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
-  // "Market minus Purchase" has the longest label: its column gives it more room.
-  findChild<QLabel*>(u"TotalLabel7"_s)->setGeometry(412, 32, 130, 18);
-  TotalValues[6]->setGeometry(542, 32, 66, 18);
+  // "Market minus Purchase" has the longest label, too long for half its column in a bold
+  // label font: it takes the whole width, with its value on the line below.
+  findChild<QLabel*>(u"TotalLabel7"_s)->setGeometry(412, 32, 196, 18);
+  TotalValues[6]->setGeometry(412, 50, 196, 18);
   QString notes = u"Wanted coins count only under Wanted."_s;
   if (const QString blanks = text_.Notes(figures_); !blanks.isEmpty()) notes += u"  "_s + blanks;
   NotesLabel = Label(notes, u"NotesLabel"_s, QRect(12, 88, 596, 30), this);

@@ -220,5 +220,21 @@ TEST_F(StatisticsWindowTest, EnterPressesTheFocusedButtonAndNothingElse) {
   EXPECT_FALSE(window.isVisible());
 }
 
+TEST_F(StatisticsWindowTest, EveryLabelShowsItsWholeTextInAPlainOrABoldLabelFont) {
+  for (const bool bold : {false, true}) {
+    SCOPED_TRACE(bold ? "bold" : "plain");
+    ui::WindowLook look = ui::LookOf(collection_.workspace(), ui::kReportColors, false);
+    look.label.bold = bold;
+    TStatistics window(collection_.workspace(), dialogs_, look);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+      if (label->wordWrap() || label->text().isEmpty()) continue;
+      EXPECT_LE(label->sizeHint().width(), label->width())
+          << label->objectName().toStdString() << ": " << label->text().toStdString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace stats
