@@ -30,7 +30,8 @@ TMyBackup::TMyBackup(store::Workspace& workspace, store::Dialogs& dialogs,
            u"&Start Back Up"_s},
           parent),
       folder_(folder) {
-  WherePanel = new QGroupBox(u"Where To Back Up To"_s, this);
+  // The heading's key takes the user into the folder tree, its only control.
+  WherePanel = new QGroupBox(u"&Where To Back Up To"_s, this);
   WherePanel->setObjectName(u"WherePanel"_s);
   WherePanel->setGeometry(12, 142, 396, 232);
 

@@ -76,8 +76,10 @@ bool SwitchLineWidth(ReportDefinition& definition, int to, store::Dialogs& dialo
                         "result of switching to 150 characters per line."_s,
                         store::MessageIcon::kInformation);
   } else if (to == 120) {
+    // Said in full, as the 150 message is; the sentence used to stop at "size as.".
     dialogs.ShowMessage(u"Notice"_s,
-                        u"The Report Body font size has been set to a 8 Point default size as."_s,
+                        u"The Report Body font size has been set to a 8 Point default size as a "
+                        "result of switching to 120 characters per line."_s,
                         store::MessageIcon::kInformation);
   }
   return true;
@@ -289,6 +291,12 @@ ReportDesigner::Outcome ReportDesigner::Update(const DefinitionForm& form, FormF
   *focus = FormField::kNone;
   if (!CheckNumLines(form.num_lines, dialogs_)) {
     *focus = FormField::kNumLines;
+    return Outcome::kStay;
+  }
+  // A report without a name would be a blank row of the report list, one Enter away.
+  if (form.report_name.trimmed().isEmpty()) {
+    Tell(dialogs_, u"Notice"_s, u"Please give the report a name."_s);
+    *focus = FormField::kReportName;
     return Outcome::kStay;
   }
   if (!CheckMargins(form, focus)) return Outcome::kStay;

@@ -112,7 +112,15 @@ struct DefinitionForm {
 };
 
 // The control a refused Update or Specify puts the focus on.
-enum class FormField { kNone, kNumLines, kTopMargin, kBottomMargin, kLeftMargin, kRightMargin };
+enum class FormField {
+  kNone,
+  kReportName,
+  kNumLines,
+  kTopMargin,
+  kBottomMargin,
+  kLeftMargin,
+  kRightMargin
+};
 
 // The number of record lines typed: a whole number 0..12, or nothing.
 std::optional<int> ReadNumLines(const QString& text);

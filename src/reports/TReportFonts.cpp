@@ -68,7 +68,9 @@ TReportFonts::TReportFonts(store::Dialogs& dialogs, ReportDefinition& definition
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(row.edit_name));
     edit->setGeometry(10, y + 22, 280, 24);
+    // Only its button changes the font: Tab passes the text by.
     edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
     auto* button = new QPushButton(u"New Font"_s, this);
     button->setObjectName(QString::fromLatin1(row.button_name));
     button->setGeometry(300, y + 20, 110, 28);

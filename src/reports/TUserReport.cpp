@@ -65,7 +65,7 @@ TUserReport::TUserReport(store::Workspace& workspace, store::Dialogs& dialogs, R
   };
   QLabel* name_label = label("NameLabel", u"Report &Name"_s, {10, 8, 300, 20});
   ui::MarkHeading(*name_label);
-  ReportName = edit("ReportName", {10, 30, 330, 24}, 0);
+  ReportName = edit("ReportName", {10, 30, 330, 24}, kReportNameMax);
   name_label->setBuddy(ReportName);
 
   Chars90 = Named(new QRadioButton(u"&90 Chars"_s, this), "Chars90");
@@ -94,8 +94,10 @@ TUserReport::TUserReport(store::Workspace& workspace, store::Dialogs& dialogs, R
   RepBodyDataFont = edit("RepBodyDataFont", {124, 234, 206, 24}, 0);
   label("FootnoteFontLabel", u"Footnotes"_s, {10, 264, 110, 22});
   FootnoteFont = edit("FootnoteFont", {124, 262, 206, 24}, 0);
+  // Only Set Fonts changes them: Tab passes them by.
   for (QLineEdit* shown : {TitleLineFont, ColumnHeaderFont, RepBodyDataFont, FootnoteFont}) {
     shown->setReadOnly(true);
+    shown->setFocusPolicy(Qt::NoFocus);
   }
   SetFonts = Named(new QPushButton(u"&Set Fonts"_s, this), "SetFonts");
   SetFonts->setGeometry(124, 294, 206, 28);
@@ -110,10 +112,10 @@ TUserReport::TUserReport(store::Workspace& workspace, store::Dialogs& dialogs, R
   ColumnHeaders = check("ColumnHeaders", u"Colu&mn Headers"_s, {350, 230, 140, 24});
   HorzLines = check("HorzLines", u"Hori&zontal Lines"_s, {350, 256, 140, 24});
   VertLines = check("VertLines", u"&Vertical Lines"_s, {350, 282, 140, 24});
+  UseTotals = check("UseTotals", u"Use Tot&als"_s, {350, 308, 140, 24});
   DateOnPage = check("DateOnPage", u"Date On Pa&ges"_s, {496, 230, 140, 24});
   PageNumbers = check("PageNumbers", u"Pag&e Numbers"_s, {496, 256, 140, 24});
   LandOrient = check("LandOrient", u"Print &Landscape"_s, {496, 282, 140, 24});
-  UseTotals = check("UseTotals", u"Use Tot&als"_s, {350, 308, 140, 24});
   QLabel* lines_label = label("NumLinesLabel", u"Number of L&ines"_s, {496, 310, 104, 22});
   NumLines = edit("NumLines", {600, 308, 30, 24}, 2);
   lines_label->setBuddy(NumLines);
@@ -273,6 +275,9 @@ DefinitionForm TUserReport::Form() const {
 
 void TUserReport::FocusOn(FormField field) {
   switch (field) {
+    case FormField::kReportName:
+      ReportName->setFocus();
+      break;
     case FormField::kNumLines:
       NumLines->setFocus();
       break;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -106,9 +107,10 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
     TotalValues[static_cast<size_t>(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     TotalValues[static_cast<size_t>(i)]->setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
-  // "Market minus Purchase" has the longest label: its column gives it more room.
-  findChild<QLabel*>(u"TotalLabel7"_s)->setGeometry(412, 32, 130, 18);
-  TotalValues[6]->setGeometry(542, 32, 66, 18);
+  // "Market minus Purchase" has the longest label, too long for half its column in a bold
+  // label font: it takes the whole width, with its value on the line below.
+  findChild<QLabel*>(u"TotalLabel7"_s)->setGeometry(412, 32, 196, 18);
+  TotalValues[6]->setGeometry(412, 50, 196, 18);
   QString notes = u"Wanted coins count only under Wanted."_s;
   if (const QString blanks = text_.Notes(figures_); !blanks.isEmpty()) notes += u"  "_s + blanks;
   NotesLabel = Label(notes, u"NotesLabel"_s, QRect(12, 88, 596, 30), this);
@@ -200,6 +202,19 @@ void TStatistics::showEvent(QShowEvent* event) {
     MeasureCombo->setFocus();
   }
   QDialog::showEvent(event);
+}
+
+void TStatistics::keyPressEvent(QKeyEvent* event) {
+  // No button is the default one, so Enter in the measure or a table does nothing; on a
+  // button, Enter presses it, as in every other window.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && event->modifiers() == Qt::NoModifier) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+      button->click();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
 }
 
 Breakdown TStatistics::BreakdownOf(int page) const {

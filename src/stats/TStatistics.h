@@ -62,6 +62,7 @@ class TStatistics : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // The breakdowns in the chosen measure into the charts and tables.

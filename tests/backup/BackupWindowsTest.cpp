@@ -54,7 +54,7 @@ TEST_F(BackupWindowsTest, TheBackupWindowCopiesTheTableIntoTheChosenFolderWithIt
   Present(window);
   EXPECT_EQ(window.windowTitle(), u"Backup"_s);
   EXPECT_EQ(window.WhatPanel->title(), u"What To Back Up"_s);
-  EXPECT_EQ(window.WherePanel->title(), u"Where To Back Up To"_s);
+  EXPECT_EQ(window.WherePanel->title(), u"&Where To Back Up To"_s);
   EXPECT_EQ(Captions(window), (QStringList{u"BackDBF Current &Database (*.DBF)"_s,
                                            u"BackLST Data &Lists of Current Database (*.0xx)"_s,
                                            u"BackINI Config &File of Current Database (*.INI)"_s,
@@ -64,7 +64,9 @@ TEST_F(BackupWindowsTest, TheBackupWindowCopiesTheTableIntoTheChosenFolderWithIt
   EXPECT_EQ(window.FolderLabel->text(), Backups());
   EXPECT_EQ(window.StartButton->text(), u"&Start Back Up"_s);
 
-  // The accelerators choose the kind; Enter starts.
+  // The accelerators choose the kind and reach the folder tree; Enter starts.
+  Accelerator(window, Qt::Key_W);
+  EXPECT_EQ(QApplication::focusWidget(), window.DirBox);
   Accelerator(window, Qt::Key_R);
   EXPECT_EQ(window.ChosenKind(), FileKind::kReports);
   Accelerator(window, Qt::Key_D);

@@ -78,7 +78,8 @@ TEST(SwitchLineWidthTest, AsksWhereLinesAreCutAndResetsTheBodyFont) {
       u"The Report Body font size has been set to a 6 Point default size as a result of "
       "switching to 150 characters per line."_s;
   const QString notice120 =
-      u"The Report Body font size has been set to a 8 Point default size as."_s;
+      u"The Report Body font size has been set to a 8 Point default size as a result of "
+      "switching to 120 characters per line."_s;
   struct Case {
     const char* name;
     int from, to;
@@ -480,6 +481,10 @@ TEST_F(ReportDesignerTest, BadSettingsAreRefusedAndNothingIsStored) {
        u"Number of lines must be in range of 0 to 12.  Please correct."},
       {"lines not a number", [](DefinitionForm& f) { f.num_lines = u"x"_s; }, FormField::kNumLines,
        u"Number of lines must be in range of 0 to 12.  Please correct."},
+      {"no name", [](DefinitionForm& f) { f.report_name.clear(); }, FormField::kReportName,
+       u"Please give the report a name."},
+      {"a name of spaces", [](DefinitionForm& f) { f.report_name = u"   "_s; },
+       FormField::kReportName, u"Please give the report a name."},
       {"a bottom margin that is not a number",
        [](DefinitionForm& f) { f.bottom_margin = u"half"_s; }, FormField::kBottomMargin,
        u"The Bottom margin must be a number of inches, 0 or more.  Please correct."},

@@ -357,6 +357,14 @@ TEST_F(TUserReportTest, FontsAreChosenFrom6To16PointsAndDeleteRemovesTheReport) 
       Activate(fonts);
       shown = true;
       EXPECT_EQ(fonts->BodyFont->text(), u"Arial 8pt"_s);
+      // Tab goes from button to button; the fonts' texts are only shown.
+      EXPECT_EQ(QApplication::focusWidget(), fonts->TitleFontButton);
+      for (QWidget* next : std::initializer_list<QWidget*>{
+               fonts->ColumnFontButton, fonts->BodyFontButton, fonts->FootnoteFontButton,
+               fonts->OkButton, fonts->TitleFontButton}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+      }
       fonts->BodyFontButton->click();
       EXPECT_EQ(fonts->BodyFont->text(), u"Times New Roman 12pt"_s);
       fonts->OkButton->click();
@@ -373,6 +381,41 @@ TEST_F(TUserReportTest, FontsAreChosenFrom6To16PointsAndDeleteRemovesTheReport) 
   ASSERT_EQ(window_->ReportBox->count(), 4);
   EXPECT_EQ(window_->ReportBox->item(3)->text(), u"Statistic/Summary Report"_s);
   EXPECT_EQ(window_->ReportBox->currentRow(), 3);
+}
+
+TEST_F(TUserReportTest, EnterInANewDefinitionWithoutANameAsksForOne) {
+  Design(window_->NewButton, [](TUserReport& designer) {
+    ASSERT_EQ(QApplication::focusWidget(), designer.ReportName);
+    QTest::keyClick(designer.ReportName, Qt::Key_Return);
+    EXPECT_TRUE(designer.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), designer.ReportName);
+    QTest::keyClicks(designer.ReportName, u"Gold"_s);
+    QTest::keyClick(designer.ReportName, Qt::Key_Return);
+    EXPECT_FALSE(designer.isVisible());
+  });
+  EXPECT_EQ(dialogs_.Texts(), (std::vector<std::pair<QString, QString>>{
+                                  {u"Notice"_s, u"Please give the report a name."_s}}));
+  EXPECT_EQ(window_->ReportBox->currentItem()->text(), u"Gold"_s);
+}
+
+TEST_F(TUserReportTest, TheFieldsTakeNoMoreThanTheDefinitionKeeps) {
+  Design(window_->NewButton, [](TUserReport& designer) {
+    const struct {
+      QLineEdit* edit;
+      int most;
+    } cases[] = {
+        {designer.ReportName, 30},  {designer.Title1, 80},     {designer.Title2, 80},
+        {designer.Title3, 80},      {designer.NumLines, 2},    {designer.TopMargin, 5},
+        {designer.BottomMargin, 5}, {designer.LeftMargin, 5},  {designer.RightMargin, 5},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.edit->objectName().toStdString());
+      c.edit->clear();
+      QTest::keyClicks(c.edit, QString(100, u'7'));
+      EXPECT_EQ(c.edit->text().size(), c.most);
+    }
+    designer.CancelButton->click();
+  });
 }
 
 TEST_F(TUserReportTest, EveryControlHasItsKey) {
@@ -402,16 +445,27 @@ TEST_F(TUserReportTest, EveryControlHasItsKey) {
     dialogs_.QueueAnswer(true);  // 150 to 120 cuts the lines
     QTest::keyClick(&designer, Qt::Key_0, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return designer.Chars120->isChecked(); }));
-    // Tab walks every control in order and comes back round.
+    // Tab walks the controls column by column, as they stand, and comes back round; it
+    // passes the read-only fonts by, and a new definition's Delete is off.
+    const std::vector<QWidget*> order = {
+        designer.ReportName,    designer.Chars120,     designer.Title1,
+        designer.Title2,        designer.Title3,       designer.SetFonts,      designer.Level1Group,  designer.Level2Group,
+        designer.ColumnHeaders, designer.HorzLines,    designer.VertLines,
+        designer.UseTotals,     designer.DateOnPage,   designer.PageNumbers,
+        designer.LandOrient,    designer.NumLines,     designer.TopMargin,
+        designer.BottomMargin,  designer.LeftMargin,   designer.RightMargin,
+        designer.SpecifyButton, designer.UpdateButton, designer.CancelButton,
+        designer.HelpButton,    designer.ReportName,
+    };
+    designer.Level1Group->setChecked(true);  // Alt+1 above cleared it, and Level 2 with it
     designer.ReportName->setFocus();
-    QWidget* start = QApplication::focusWidget();
-    int stops = 0;
-    do {
+    for (size_t i = 1; i < order.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      ++stops;
-    } while (QApplication::focusWidget() != start && stops < 60);
-    EXPECT_GE(stops, 25);
-    EXPECT_LT(stops, 60);
+      ASSERT_EQ(QApplication::focusWidget(), order[i])
+          << "after " << order[i - 1]->objectName().toStdString() << ", Tab reached "
+          << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                          : std::string("nothing"));
+    }
     QTest::keyClick(&designer, Qt::Key_C, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !designer.isVisible(); }));
   });

@@ -194,5 +194,47 @@ TEST_F(StatisticsWindowTest, HelpOpensTheStatisticsSection) {
   EXPECT_EQ(collection_.workspace().log.back(), u"ShowHelp Statistics Window"_s);
 }
 
+TEST_F(StatisticsWindowTest, EnterPressesTheFocusedButtonAndNothingElse) {
+  TStatistics& window = Open();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const auto enter_on = [](QWidget* control) {
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Return);
+  };
+  QApplication::clipboard()->clear();
+  const qsizetype logged = collection_.workspace().log.size();
+  // The measure and the tables take Enter for nothing: no button stands behind them.
+  enter_on(window.MeasureCombo);
+  enter_on(window.Tables[0]);
+  EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+  EXPECT_EQ(collection_.workspace().log.size(), logged);
+  EXPECT_TRUE(window.isVisible());
+
+  enter_on(window.HelpButton);
+  ASSERT_EQ(collection_.workspace().log.size(), logged + 1);
+  EXPECT_EQ(collection_.workspace().log.back(), u"ShowHelp Statistics Window"_s);
+  enter_on(window.CopyButton);
+  EXPECT_FALSE(QApplication::clipboard()->text().isEmpty());
+  enter_on(window.CloseButton);
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(StatisticsWindowTest, EveryLabelShowsItsWholeTextInAPlainOrABoldLabelFont) {
+  for (const bool bold : {false, true}) {
+    SCOPED_TRACE(bold ? "bold" : "plain");
+    ui::WindowLook look = ui::LookOf(collection_.workspace(), ui::kReportColors, false);
+    look.label.bold = bold;
+    TStatistics window(collection_.workspace(), dialogs_, look);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+      if (label->wordWrap() || label->text().isEmpty()) continue;
+      EXPECT_LE(label->sizeHint().width(), label->width())
+          << label->objectName().toStdString() << ": " << label->text().toStdString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace stats
