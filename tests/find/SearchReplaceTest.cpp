@@ -200,6 +200,9 @@ TEST_F(SearchReplaceTest, NumbersAndDatesAreReplacedAndARunningSearchSurvives) {
 TEST_F(SearchReplaceTest, ATableHeldElsewhereIsLeftAlone) {
   Make({{"USA", "", 0}});
   const std::string path = master_.toStdString();
+  // Started with the table closed here: a forked child shares its parent's open files, and
+  // with them their locks.
+  workspace_->CloseTable();
   testing_support::ChildProcess holder([path](testing_support::ParentLink& parent) {
     const auto table = dbase::Table::Open(path, dbase::OpenAccess::kShared);
     parent.Send('h');
@@ -208,6 +211,7 @@ TEST_F(SearchReplaceTest, ATableHeldElsewhereIsLeftAlone) {
   });
   char held = 0;
   ASSERT_TRUE(holder.Receive(&held, 1, 10000));
+  workspace_->OpenTable();
   EXPECT_EQ(Replace(kCountry, u"usa"_s, u"United States"_s), ReplaceOutcome::kInUse);
   EXPECT_EQ(dialogs_.Texts(), (Texts{{u"Error"_s, kReplaceInUseMessage}}));
   EXPECT_EQ(Countries(), (std::vector<std::string>{"USA"}));

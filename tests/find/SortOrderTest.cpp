@@ -134,6 +134,9 @@ TEST_F(SortOrderTest, ATableHeldByAnotherProgramIsLeftAsItWas) {
   ASSERT_TRUE(ChangeSortOrder(*workspace_, dialogs_, {kCountry, 0, 0, 0}));
   workspace_->log.clear();
   const std::string path = master_.toStdString();
+  // Started with the table closed here: a forked child shares its parent's open files, and
+  // with them their locks.
+  workspace_->CloseTable();
   testing_support::ChildProcess holder([path](testing_support::ParentLink& parent) {
     const auto table = dbase::Table::Open(path, dbase::OpenAccess::kShared);
     parent.Send('h');
@@ -142,6 +145,7 @@ TEST_F(SortOrderTest, ATableHeldByAnotherProgramIsLeftAsItWas) {
   });
   char held = 0;
   ASSERT_TRUE(holder.Receive(&held, 1, 10000));
+  workspace_->OpenTable();
 
   EXPECT_FALSE(ChangeSortOrder(*workspace_, dialogs_, {kYear, 0, 0, 0}));
   EXPECT_EQ(dialogs_.Texts(), (Texts{{u"Error"_s, kSortInUseMessage}}));
