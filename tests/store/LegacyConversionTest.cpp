@@ -476,7 +476,11 @@ TEST_F(ConversionTest, ARecordTheEngineRefusesUndoesTheWholeConversion) {
 TEST_F(ConversionTest, ACollectionHeldByAnotherProgramIsLeftAsItWas) {
   MakeTable(Home(u"R2OVO.DBF"_s), V2Fields(), {{{"COUNTRY", "Old"}}});
   {
+    // Started with the table closed here: a forked child shares its parent's open files, and
+    // with them their locks.
+    workspace_->CloseTable();
     const auto holder = Holder(master_);
+    workspace_->OpenTable();
     dialogs_.QueueAnswer(true);
     EXPECT_THROW(LegacyConversion(*workspace_, dialogs_).CheckForConversion(),
                  dbase::DatabaseError);
