@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -87,14 +88,16 @@ std::string Mdx(const std::string& dbf_path) {
 
 // The engine's table turned into an older dBase table with a memo in field NOTE: the version
 // byte, the production-index flag and the field's type changed by hand, and a memo file with
-// two memos written after the form of that version.
-std::pair<std::string, std::string> MemoTable(bool dbase4) {
+// two memos written after the form of that version. The memo numbers are `memos`, in a field
+// as wide as the first of them.
+std::pair<std::string, std::string> MemoTable(bool dbase4,
+                                              std::initializer_list<const char*> memos) {
   const std::string path = fuzz::ScratchFile(dbase4 ? "MEMO4.DBF" : "MEMO3.DBF");
+  const int width = static_cast<int>(std::string_view(*memos.begin()).size());
   dbase::Table::Create(path, {dbase::MakeFieldDef("NAME", dbase::FieldKind::kCharacter, 10),
-                              dbase::MakeFieldDef("NOTE", dbase::FieldKind::kCharacter, 10)});
+                              dbase::MakeFieldDef("NOTE", dbase::FieldKind::kCharacter, width)});
   {
     const auto table = dbase::Table::Open(path, dbase::OpenAccess::kExclusive);
-    const char* memos[] = {"         1", "         2", "          "};
     for (const char* memo : memos) {
       table->Insert();
       table->SetText(0, "Coin");
@@ -151,9 +154,12 @@ void TableSeeds() {
   Seed("dbase_import", "collection", fuzz::JoinTwo(ReadAll(collection), ""));
   Seed("dbase_import", "plain", fuzz::JoinTwo(ReadAll(plain), ""));
   for (const bool dbase4 : {false, true}) {
-    const auto [dbf, dbt] = MemoTable(dbase4);
+    const auto [dbf, dbt] = MemoTable(dbase4, {"         1", "         2", "          "});
     Seed("dbase_import", dbase4 ? "memo_dbase4" : "memo_dbase3", fuzz::JoinTwo(dbf, dbt));
   }
+  // A memo number whose block lies far past the end of the memo file.
+  const auto [dbf, dbt] = MemoTable(false, {"                  1", "9999999999999999999"});
+  Seed("dbase_import", "memo_past_end", fuzz::JoinTwo(dbf, dbt));
 }
 
 // ---- Expressions
