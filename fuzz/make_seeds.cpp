@@ -306,6 +306,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("XDG_RUNTIME_DIR", fuzz::ScratchDir().c_str(), 1);
   QGuiApplication app(argc, argv);
   out_dir = argv[1];
   TableSeeds();

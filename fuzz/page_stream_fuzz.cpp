@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzSupport.h"
 #include "reports/PageStream.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // Playing text needs the fonts of a GUI application; no screen is needed.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Qt's runtime folder, which it would otherwise leave in the temporary folder.
+  setenv("XDG_RUNTIME_DIR", fuzz::ScratchDir().c_str(), 1);
   static QGuiApplication* app = new QGuiApplication(*argc, *argv);
   (void)app;
   return 0;
