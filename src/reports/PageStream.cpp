@@ -18,6 +18,7 @@ constexpr quint16 kVersion = 1;
 constexpr char kPageCode = 'P';
 constexpr char kEndCode = 'E';
 constexpr int kCompressionLevel = 1;
+constexpr quint64 kDeflateMaxRatio = 1032;
 
 bool WriteAll(QIODevice* device, const char* data, qint64 size) {
   return device->write(data, size) == size;
@@ -162,7 +163,12 @@ std::optional<QPicture> PageStreamReader::Page(int n) const {
   const PageBlock& block = pages_[n - 1];
   if (!device_->seek(block.offset)) return std::nullopt;
   const QByteArray packed = device_->read(block.length);
-  if (packed.size() != qsizetype{block.length}) return std::nullopt;
+  if (packed.size() != qsizetype{block.length} || packed.size() < 4) return std::nullopt;
+  // qUncompress reserves the unpacked length the block states before it unpacks anything.
+  // Deflate never gives more than 1032 bytes for one packed byte, so a larger claim is damage,
+  // and must not make the player reserve gigabytes.
+  const quint32 stated = qFromBigEndian<quint32>(packed.constData());
+  if (stated > quint64(packed.size() - 4) * kDeflateMaxRatio) return std::nullopt;
   const QByteArray data = qUncompress(packed);
   if (data.isEmpty()) return std::nullopt;
   QPicture picture;

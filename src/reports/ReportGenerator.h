@@ -108,7 +108,8 @@ class ReportGenerator {
   void PrintRecord(TBaseReport& out);
 
   // Constant for the generator's life.
-  const ReportDefinition& def_;
+  // A copy: the definition a run is made with may be a temporary of the caller.
+  const ReportDefinition def_;
   dbase::Table& table_;
   const ReportRunSetup setup_;
   // The table's column of field n (1..20) at [n].

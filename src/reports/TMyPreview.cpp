@@ -130,6 +130,11 @@ TMyPreview::TMyPreview(store::Workspace& workspace, store::Dialogs& dialogs, QIO
 }
 
 TMyPreview::~TMyPreview() {
+  // Closing hides the window after this destructor has run, and an edit field that had the
+  // focus then tells that its editing finished: that must not reach slots of a window whose
+  // parts are gone.
+  ZoomEdit->disconnect(this);
+  PageEdit->disconnect(this);
   preview_.OnPageChange = nullptr;
   preview_.OnZoomChange = nullptr;
 }

@@ -234,7 +234,12 @@ class MemoFile {
 
   // The memo at block `number`, as bytes; empty when there is none.
   std::string Read(int64_t number) {
-    if (!file_.isOpen() || number <= 0 || !file_.seek(number * block_size_)) return {};
+    // A number past the file's last block (a damaged field) names no memo; checked before
+    // multiplying, which a number of twenty digits would overflow.
+    if (!file_.isOpen() || number <= 0 || number > (file_.size() - 1) / block_size_ ||
+        !file_.seek(number * block_size_)) {
+      return {};
+    }
     if (dbase4_) {
       const QByteArray head = file_.read(8);
       if (head.size() == 8 && static_cast<uint8_t>(head[0]) == 0xFF &&

@@ -436,6 +436,9 @@ TEST_F(PageEngineTest, ADamagedStreamIsRefusedWithTheEnginesMessages) {
          s[kFirstBlock + 5 + 40] = static_cast<char>(s[kFirstBlock + 5 + 40] ^ 0x5A);
        },
        u"Unexpected code found in report file."_s},
+      {"a page that states a gigabyte unpacked: more than its packed bytes can give",
+       [&](QByteArray& s) { qToBigEndian<quint32>(0x40000000, s.data() + kFirstBlock + 5); },
+       u"Unexpected code found in report file."_s},
       {"no recorded report at all", [](QByteArray& s) { s = "%PDF-1.4 not a recording"; },
        u"Error initializing input stream: the data is not a recorded report."_s},
       {"a stream cut inside its second page", [&](QByteArray& s) { s.truncate(second_block + 20); },

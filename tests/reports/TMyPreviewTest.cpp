@@ -176,6 +176,24 @@ TEST_F(TMyPreviewTest, ZoomCommandsSetTheZoomAndShowIt) {
                                          u"25.0"_s, u"20.0"_s}));
 }
 
+TEST_F(TMyPreviewTest, ClosingWhileAnEditFieldHoldsTypedTextLeavesTheTextUntaken) {
+  for (QLineEdit* TMyPreview::*field : {&TMyPreview::ZoomEdit, &TMyPreview::PageEdit}) {
+    if (!preview_) {
+      preview_ = std::make_unique<TMyPreview>(*workspace_, dialogs_, stream_, u"Complete"_s, -1);
+    }
+    Show();
+    preview_->activateWindow();
+    QLineEdit* edit = (*preview_).*field;
+    SCOPED_TRACE(edit->objectName().toStdString());
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
+    QTest::keyClicks(edit, u"3"_s);
+    // Destroying the window hides it, and only then does the field lose the focus.
+    preview_.reset();
+    EXPECT_TRUE(dialogs_.Texts().empty());
+  }
+}
+
 TEST_F(TMyPreviewTest, UseColorTogglesMonochromeAndClosingStoresThePlace) {
   Show();
   EXPECT_TRUE(preview_->MenuUseColor->isChecked());

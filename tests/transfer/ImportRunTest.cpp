@@ -296,6 +296,42 @@ TEST_F(ImportRunTest, ACollectionWithItsIndexImportsIntoAnother) {
   EXPECT_EQ(Column("PurchDate"), (std::vector<std::string>{"1997-01-02", "1997-01-02"}));
 }
 
+// A dBase III table with a memo field NOTE 19 digits wide, made by the engine and changed into
+// that form by hand, and its memo file holding "First memo" in block 1.
+std::string MemoTable(const testing_support::TempDir& dir, std::initializer_list<const char*> notes) {
+  const std::string path = dir.File("OLD.DBF");
+  dbase::Table::Create(path, {dbase::MakeFieldDef("NAME", dbase::FieldKind::kCharacter, 1),
+                              dbase::MakeFieldDef("NOTE", dbase::FieldKind::kCharacter, 19)});
+  {
+    auto source = dbase::Table::Open(path, dbase::OpenAccess::kExclusive);
+    for (const char* note : notes) {
+      source->Insert();
+      source->SetText("NAME", "C");
+      source->SetText("NOTE", note);
+      source->Post();
+    }
+  }
+  QByteArray dbf = testing_support::ReadBytes(QString::fromStdString(path));
+  dbf[0] = '\x83';       // dBase III with a memo file
+  dbf[32 + 32 + 11] = 'M';  // the type of the second field
+  WriteBytes(QString::fromStdString(path), dbf);
+  QByteArray dbt(1024, '\0');
+  dbt.replace(512, 11, "First memo\x1A");
+  WriteBytes(InTemp(dir, "OLD.DBT"), dbt);
+  return path;
+}
+
+TEST_F(ImportRunTest, AMemoNumberPastTheMemoFileGivesAnEmptyMemo) {
+  // The second number, times the block size, passes the largest 64-bit number.
+  const std::string path =
+      MemoTable(dir, {"                  1", "9999999999999999999", "               99"});
+  const ImportResult result =
+      ImportDbase(QString::fromStdString(path), {1, 14}, *table, dates, DefaultTitles());
+  EXPECT_EQ(result.count, 3);
+  EXPECT_FALSE(result.error);
+  EXPECT_EQ(Column("Comment"), (std::vector<std::string>{"First memo", "", ""}));
+}
+
 TEST_F(ImportRunTest, ImportingTheCollectionIntoItselfEnds) {
   table->Insert();
   table->SetText("Country", "Peru");
