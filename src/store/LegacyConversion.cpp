@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <array>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
 #include "store/FieldTable.h"
+#include "store/WholeFile.h"
 
 namespace store {
 
@@ -174,14 +174,12 @@ std::optional<Journal> ReadJournal(const QString& path) {
 
 // Written whole and flushed to the disk, or not at all.
 void WriteJournal(const QString& path, const Journal& journal) {
-  QSaveFile file(path);
   const QByteArray text = (u"collection="_s + journal.collection + u"\nrecords="_s +
                            QString::number(journal.records) + u'\n')
                               .toUtf8();
-  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+  if (const std::optional<QString> why = WriteWholeFile(path, text)) {
     throw dbase::DatabaseError(
-        (u"The conversion journal "_s + path + u" could not be written: "_s + file.errorString())
-            .toStdString());
+        (u"The conversion journal "_s + path + u" could not be written: "_s + *why).toStdString());
   }
 }
 
