@@ -1,7 +1,8 @@
 #include "ui/PdfOutput.h"
 
 #include <QFile>
-#include <QTemporaryFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,13 +13,23 @@ namespace ui {
 using namespace Qt::Literals::StringLiterals;
 
 PdfOutput::PdfOutput(QString target) : target_(std::move(target)) {
-  QTemporaryFile scratch(target_ + u".XXXXXX"_s);
-  if (!scratch.open()) {
+  // Made as any new file of this user is (a temporary file would be its owner's alone, and
+  // so would the PDF once it took the target's name); one that replaces a file keeps that
+  // file's permissions.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString name =
+        target_ + u'.' + QString::number(QRandomGenerator::global()->generate(), 36);
+    QFile scratch(name);
+    if (scratch.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      scratch_ = name;
+      break;
+    }
     scratch_error_ = scratch.errorString();
-    return;
+    if (!QFileInfo::exists(name)) return;
   }
-  scratch.setAutoRemove(false);
-  scratch_ = scratch.fileName();
+  if (scratch_.isEmpty()) return;
+  const QFileInfo existing(target_);
+  if (existing.isFile()) QFile::setPermissions(scratch_, existing.permissions());
 }
 
 PdfOutput::~PdfOutput() {
