@@ -418,16 +418,15 @@ TEST(FullDiskTest, AChartSavedOnAFullDiskFailsAndKeepsTheEarlierFile) {
     WriteBytes(file, "an earlier chart\n");
     const std::map<QString, QByteArray> before = Contents(folder);
 
-    ChildProcess child(OnFullDisk(0, [&](ParentLink& parent) {
-      QChart chart;
-      chart.setTitle(u"Coins by Decade"_s);
-      const QByteArray told = stats::SaveChart(chart, file) ? "saved" : "failed";
-      parent.Send(told.constData(), static_cast<size_t>(told.size()));
-      return 0;
-    }));
-    const ChildProcess::Status status = child.Wait(60000);
-    ASSERT_TRUE(status.exited && status.code == 0) << status.Describe();
-    EXPECT_EQ(child.ReceiveRest(), "failed");
+    QChart chart;
+    chart.setTitle(u"Coins by Decade"_s);
+    bool saved = true;
+    {
+      const testing_support::FullDiskHere full;
+      ASSERT_TRUE(full.ok());
+      saved = stats::SaveChart(chart, file);
+    }
+    EXPECT_FALSE(saved);
     EXPECT_TRUE(Contents(folder) == before) << "a file changed, appeared or went";
   }
 }
