@@ -65,8 +65,7 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
                                  workspace.settings().misc.currency_format, workspace.intl())),
       chart_look_(LookOfWindow(look)) {
   setObjectName(u"TStatistics"_s);
-  search_on_ = workspace_.search_on();
-  const QString scope = search_on_ ? u"Search Result"_s : u"Whole Collection"_s;
+  const QString scope = workspace_.search_on() ? u"Search Result"_s : u"Whole Collection"_s;
   setWindowTitle(u"Statistics - "_s + scope);
   resize(kStatisticsSize);
   {
