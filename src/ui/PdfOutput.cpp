@@ -1,5 +1,7 @@
 #include "ui/PdfOutput.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -42,6 +44,18 @@ std::optional<QString> PdfOutput::Finish() {
   if (!IsCompletePdf(scratch_)) {
     QFile::remove(scratch_);
     return u"the document could not be written whole (the disk may be full)"_s;
+  }
+  // On the disk before it takes the name, so that a power cut after the rename cannot leave
+  // an empty file where the earlier one was.
+  {
+    QFile written(scratch_);
+    if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0) {
+      const QString why =
+          written.isOpen() ? QString::fromLocal8Bit(std::strerror(errno)) : written.errorString();
+      written.close();
+      QFile::remove(scratch_);
+      return why;
+    }
   }
   // rename(2) replaces the target in one step; QFile::rename would refuse an existing one.
   if (std::rename(QFile::encodeName(scratch_).constData(),
