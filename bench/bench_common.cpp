@@ -396,4 +396,60 @@ bool MoreRuns(int done, int reps, double spent) {
   return done < reps || (done < 5 * reps && spent < 2.0);
 }
 
+int RunAgainstSqlite(const Options& options, const SqliteMatch& match) {
+  const auto& [sizes, reps, keep] = options;
+  std::error_code ec;
+  const auto self = SelfExecutable(match.program);
+  if (!self) return 1;
+  const auto folder = MakeTempFolder(match.program, match.folder_prefix);
+  if (!folder) return 1;
+  const std::string root = *folder;
+  Runner runner(*self, root);
+
+  const ChildRun version = runner.Run({"sqlite3", "-version"});
+  if (!version.ok) {
+    std::fprintf(stderr, "%s: sqlite3 does not run (%s); install the sqlite3 package\n",
+                 match.program, version.Failure().c_str());
+    fs::remove_all(root, ec);
+    return 1;
+  }
+  const std::string sqlite_version = SplitOn(version.out, ' ').front();
+  const std::string load_before = LoadAverage();
+  std::fprintf(stderr, "%s: data in %s\n", match.program, root.c_str());
+
+  std::vector<Row> rows;
+  std::vector<std::string> notes;
+  int status = 0;
+  notes.push_back("peak memory figures include a floor of " + Format("%.1f", ResidentMb()) +
+                  " MB (this program's own size when it starts a process)");
+  try {
+    for (uint64_t n : sizes) {
+      const std::string dir = root + "/n" + std::to_string(n);
+      fs::create_directories(dir);
+      match.measure(runner, dir, n, reps, &rows, &notes);
+      if (!keep) fs::remove_all(dir, ec);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", match.program, e.what());
+    status = 1;
+  }
+
+  std::printf("\nQuillbury Coins 97 %s vs sqlite3 %s\n", match.title.c_str(),
+              sqlite_version.c_str());
+  std::printf("%s, %ld cores; load average %s before, %s after\n", CpuModel().c_str(),
+              sysconf(_SC_NPROCESSORS_ONLN), load_before.c_str(), LoadAverage().c_str());
+  std::printf("%s\n", match.how_timed.c_str());
+  PrintTable(rows);
+  std::printf("\n");
+  for (const std::string& n : notes) std::printf("%s\n", n.c_str());
+  if (!match.after_notes.empty()) std::printf("\n%s", match.after_notes.c_str());
+
+  if (keep) {
+    std::printf("data kept in %s\n", root.c_str());
+  } else {
+    fs::remove_all(root, ec);
+  }
+  return status;
+}
+
 }  // namespace bench

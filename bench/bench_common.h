@@ -49,7 +49,7 @@ uint64_t PeakResidentBytes();
 // One line of progress on standard error.
 void Progress(const std::string& text);
 
-// What both benchmarks take on the command line.
+// What the benchmarks take on the command line.
 struct Options {
   std::vector<uint64_t> sizes = {100000, 1000000};
   int reps = 3;
@@ -295,5 +295,21 @@ uint64_t SizeOf(const std::string& path);
 // Short operations are at the mercy of every other process on the machine: they get up to
 // five times the runs while they have taken under two seconds in all.
 bool MoreRuns(int done, int reps, double spent);
+
+// A benchmark of the program's workers against sqlite3, one collection size after another.
+struct SqliteMatch {
+  const char* program;
+  const char* folder_prefix;  // of the data folder in the temporary folder
+  // Builds and times one collection size of `n` records in `dir`, adding its rows and notes.
+  std::function<void(const Runner& runner, const std::string& dir, uint64_t n, int reps,
+                     std::vector<Row>* rows, std::vector<std::string>* notes)>
+      measure;
+  std::string title;        // after "Quillbury Coins 97 "
+  std::string how_timed;    // the paragraph under the heading, its lines ended
+  std::string after_notes;  // printed last when not empty, its lines ended
+};
+// Runs the match with the common options: finds sqlite3, makes and removes the data folder,
+// prints the table and the notes. 0, or 1 when something failed.
+int RunAgainstSqlite(const Options& options, const SqliteMatch& match);
 
 }  // namespace bench

@@ -365,64 +365,15 @@ int main(int argc, char** argv) {
 
   Options options;
   if (const auto stop = ParseOptions(kProgram, args, &options, Usage)) return *stop;
-  const auto& [sizes, reps, keep] = options;
-
-  std::error_code ec;
-  const auto self = SelfExecutable(kProgram);
-  if (!self) return 1;
-  const auto folder = MakeTempFolder(kProgram, "quill-find-bench");
-  if (!folder) return 1;
-  const std::string root = *folder;
-  Runner runner(*self, root);
-
-  const ChildRun version = runner.Run({"sqlite3", "-version"});
-  if (!version.ok) {
-    std::fprintf(stderr, "%s: sqlite3 does not run (%s); install the sqlite3 package\n", kProgram,
-                 version.Failure().c_str());
-    fs::remove_all(root, ec);
-    return 1;
-  }
-  const std::string sqlite_version = SplitOn(version.out, ' ').front();
-  const std::string load_before = LoadAverage();
-  std::fprintf(stderr, "%s: data in %s\n", kProgram, root.c_str());
-
-  std::vector<Row> rows;
-  std::vector<std::string> notes;
-  int status = 0;
-  notes.push_back("peak memory figures include a floor of " + Format("%.1f", ResidentMb()) +
-                  " MB (this program's own size when it starts a process)");
-  try {
-    for (uint64_t n : sizes) {
-      const std::string dir = root + "/n" + std::to_string(n);
-      fs::create_directories(dir);
-      MeasureSize(runner, dir, n, reps, &rows, &notes);
-      if (!keep) fs::remove_all(dir, ec);
-    }
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
-    status = 1;
-  }
-
-  std::printf("\nQuillbury Coins 97 sort order, locate and replace vs sqlite3 %s\n",
-              sqlite_version.c_str());
-  std::printf("%s, %ld cores; load average %s before, %s after\n", CpuModel().c_str(),
-              sysconf(_SC_NPROCESSORS_ONLN), load_before.c_str(), LoadAverage().c_str());
-  std::printf(
-      "each time: best of %d runs (locate up to %d); ours the command's call in a fresh worker\n"
-      "with the collection open, sqlite3 and cat their whole process; files in the page cache\n\n",
-      reps, 5 * reps);
-  PrintTable(rows);
-  std::printf("\n");
-  for (const std::string& n : notes) std::printf("%s\n", n.c_str());
-  std::printf(
-      "\nsettings: sqlite3 defaults (journal_mode=DELETE, synchronous=FULL);\n"
-      "          ours as the program runs it (no sync until the OS writes back)\n");
-
-  if (keep) {
-    std::printf("data kept in %s\n", root.c_str());
-  } else {
-    fs::remove_all(root, ec);
-  }
-  if (any_failure) status = 1;
-  return status;
+  const int status = RunAgainstSqlite(
+      options,
+      {kProgram, "quill-find-bench", MeasureSize, "sort order, locate and replace",
+       "each time: best of " + std::to_string(options.reps) + " runs (locate up to " +
+           std::to_string(5 * options.reps) +
+           "); ours the command's call in a fresh worker\n"
+           "with the collection open, sqlite3 and cat their whole process; files in the page "
+           "cache\n",
+       "settings: sqlite3 defaults (journal_mode=DELETE, synchronous=FULL);\n"
+       "          ours as the program runs it (no sync until the OS writes back)\n"});
+  return status != 0 || any_failure ? 1 : 0;
 }

@@ -11,13 +11,6 @@
 namespace dbase {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
 // Most numeric fields hold a plain decimal of a few digits ("-12.50"): read as a whole number
 // of its last place, then divided by that place's power of ten. With at most 15 digits both are
 // exact in a double, and a division rounds correctly, so this is the double nearest the text,
@@ -113,7 +106,7 @@ bool IsBlankField(const FieldDef& field, const char* record) {
 }
 
 bool ParseNumber(std::string_view text, double* value) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   if (text.empty()) return false;
   if (text.front() == '+') text.remove_prefix(1);
   if (const std::optional<double> plain = ReadPlainDecimal(text)) {
@@ -216,7 +209,7 @@ void EncodeText(const FieldDef& field, std::string_view text, char* record) {
   switch (field.type) {
     case 'N':
     case 'F': {
-      const std::string_view t = Trim(text);
+      const std::string_view t = TrimBlanks(text);
       if (t.empty()) return Store(field, {}, record);
       if (auto plain = PlainDecimal(t, field.decimals); plain && plain->size() <= static_cast<size_t>(field.width)) {
         return Store(field, std::string(static_cast<size_t>(field.width) - plain->size(), ' ') + *plain, record);
@@ -228,7 +221,7 @@ void EncodeText(const FieldDef& field, std::string_view text, char* record) {
       return EncodeNumber(field, v, record);
     }
     case 'D': {
-      std::string_view t = Trim(text);
+      std::string_view t = TrimBlanks(text);
       std::string compact;
       if (t.size() == 10 && t[4] == '-' && t[7] == '-') {  // YYYY-MM-DD
         compact = std::string(t.substr(0, 4)) + std::string(t.substr(5, 2)) + std::string(t.substr(8, 2));
@@ -239,7 +232,7 @@ void EncodeText(const FieldDef& field, std::string_view text, char* record) {
       return EncodeDate(field, jdn, record);
     }
     case 'L': {
-      const std::string_view t = Trim(text);
+      const std::string_view t = TrimBlanks(text);
       const char c = t.empty() ? '?' : t[0];
       const bool yes = c == 'T' || c == 't' || c == 'Y' || c == 'y';
       const bool no = c == 'F' || c == 'f' || c == 'N' || c == 'n';

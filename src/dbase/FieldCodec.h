@@ -32,6 +32,12 @@ Value DecodeField(const FieldDef& field, const char* record);
 inline std::string_view RawField(const FieldDef& field, const char* record) {
   return {record + field.offset, static_cast<size_t>(field.width)};
 }
+// `text` without the blanks before and after it.
+inline std::string_view TrimBlanks(std::string_view text) {
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
 // True when the field holds only blanks.
 bool IsBlankField(const FieldDef& field, const char* record);
 

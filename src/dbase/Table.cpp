@@ -46,10 +46,7 @@ std::string RecordView::Text(int field) const {
 }
 
 std::string_view RecordView::TrimmedView(int field) const {
-  std::string_view raw = RawField((*fields_)[static_cast<size_t>(field)], record_);
-  const size_t b = raw.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return raw.substr(b, raw.find_last_not_of(' ') - b + 1);
+  return TrimBlanks(RawField((*fields_)[static_cast<size_t>(field)], record_));
 }
 
 double RecordView::Number(int field) const {

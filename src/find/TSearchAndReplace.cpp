@@ -9,6 +9,7 @@
 #include <QShowEvent>
 
 #include "store/FieldTable.h"
+#include "ui/PlacedControls.h"
 #include "ui/WindowLook.h"
 
 namespace find {
@@ -19,13 +20,6 @@ namespace {
 
 // How often the counters are drawn during a run, at most.
 constexpr qint64 kCountIntervalMs = 100;
-
-QLabel* MakeLabel(const QString& text, const QString& name, QRect place, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setGeometry(place);
-  return label;
-}
 
 }  // namespace
 
@@ -38,7 +32,7 @@ TSearchAndReplace::TSearchAndReplace(store::Workspace& workspace, store::Dialogs
   // Design size; showing scales it and then holds it fixed.
   resize(420, 290);
 
-  QLabel* field = MakeLabel(u"&Field "_s, u"FieldLabel"_s, {16, 16, 150, 18}, this);
+  QLabel* field = ui::PlacedLabel(u"&Field "_s, u"FieldLabel"_s, {16, 16, 150, 18}, this);
   FieldBox = new QComboBox(this);
   FieldBox->setObjectName(u"FieldBox"_s);
   FieldBox->setGeometry(16, 34, 250, 24);
@@ -49,12 +43,14 @@ TSearchAndReplace::TSearchAndReplace(store::Workspace& workspace, store::Dialogs
   FieldBox->setCurrentIndex(-1);
   field->setBuddy(FieldBox);
 
-  QLabel* search = MakeLabel(u"&Text To Search For"_s, u"SearchLabel"_s, {16, 66, 388, 18}, this);
+  QLabel* search =
+      ui::PlacedLabel(u"&Text To Search For"_s, u"SearchLabel"_s, {16, 66, 388, 18}, this);
   SearchText = new QLineEdit(this);
   SearchText->setObjectName(u"SearchText"_s);
   SearchText->setGeometry(16, 84, 388, 24);
   search->setBuddy(SearchText);
-  QLabel* replace = MakeLabel(u"&Replacement Text"_s, u"ReplaceLabel"_s, {16, 116, 388, 18}, this);
+  QLabel* replace =
+      ui::PlacedLabel(u"&Replacement Text"_s, u"ReplaceLabel"_s, {16, 116, 388, 18}, this);
   ReplaceText = new QLineEdit(this);
   ReplaceText->setObjectName(u"ReplaceText"_s);
   ReplaceText->setGeometry(16, 134, 388, 24);
@@ -64,12 +60,12 @@ TSearchAndReplace::TSearchAndReplace(store::Workspace& workspace, store::Dialogs
   ConfirmBox->setObjectName(u"ConfirmBox"_s);
   ConfirmBox->setGeometry(16, 168, 250, 20);
 
-  MakeLabel(u"Processed"_s, u"ProcessedLabel"_s, {40, 200, 100, 18}, this);
-  MakeLabel(u"Found"_s, u"FoundLabel"_s, {160, 200, 100, 18}, this);
-  MakeLabel(u"Changed"_s, u"ChangedLabel"_s, {280, 200, 100, 18}, this);
-  ProcessedCount = MakeLabel(u"0"_s, u"ProcessedCount"_s, {40, 220, 100, 18}, this);
-  FoundCount = MakeLabel(u"0"_s, u"FoundCount"_s, {160, 220, 100, 18}, this);
-  ChangedCount = MakeLabel(u"0"_s, u"ChangedCount"_s, {280, 220, 100, 18}, this);
+  ui::PlacedLabel(u"Processed"_s, u"ProcessedLabel"_s, {40, 200, 100, 18}, this);
+  ui::PlacedLabel(u"Found"_s, u"FoundLabel"_s, {160, 200, 100, 18}, this);
+  ui::PlacedLabel(u"Changed"_s, u"ChangedLabel"_s, {280, 200, 100, 18}, this);
+  ProcessedCount = ui::PlacedLabel(u"0"_s, u"ProcessedCount"_s, {40, 220, 100, 18}, this);
+  FoundCount = ui::PlacedLabel(u"0"_s, u"FoundCount"_s, {160, 220, 100, 18}, this);
+  ChangedCount = ui::PlacedLabel(u"0"_s, u"ChangedCount"_s, {280, 220, 100, 18}, this);
 
   StartButton = new QPushButton(u"&Start Search"_s, this);
   StartButton->setObjectName(u"StartButton"_s);

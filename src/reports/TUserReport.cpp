@@ -30,6 +30,13 @@ QSizeF PaperInches(const store::DatabaseSettings& settings, store::Dialogs& dial
   return {printer.PageWidth(), printer.PageHeight()};
 }
 
+// The designer, told once how much paper there is: finding out asks the printing system.
+ReportDesigner MakeDesigner(ReportFile& file, store::Dialogs& dialogs, bool new_edit, int index,
+                            const store::DatabaseSettings& settings) {
+  const QSizeF paper = PaperInches(settings, dialogs);
+  return ReportDesigner(file, dialogs, new_edit, index, paper.width(), paper.height());
+}
+
 template <typename T>
 T* Named(T* widget, const char* name) {
   widget->setObjectName(QString::fromLatin1(name));
@@ -43,9 +50,7 @@ TUserReport::TUserReport(store::Workspace& workspace, store::Dialogs& dialogs, R
     : QDialog(parent),
       workspace_(workspace),
       dialogs_(dialogs),
-      designer_(file, dialogs, new_edit, index,
-                PaperInches(workspace.settings().database, dialogs).width(),
-                PaperInches(workspace.settings().database, dialogs).height()) {
+      designer_(MakeDesigner(file, dialogs, new_edit, index, workspace.settings().database)) {
   setObjectName(u"TUserReport"_s);
   setWindowTitle(u"Report Definition"_s);
   setModal(true);

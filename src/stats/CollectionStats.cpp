@@ -12,15 +12,8 @@ namespace stats {
 
 namespace {
 
-std::string_view Trimmed(std::string_view raw) {
-  size_t begin = 0, end = raw.size();
-  while (begin < end && raw[begin] == ' ') ++begin;
-  while (end > begin && raw[end - 1] == ' ') --end;
-  return raw.substr(begin, end - begin);
-}
-
 std::string_view FieldOf(const dbase::FieldDef& field, const dbase::RecordView& record) {
-  return Trimmed(dbase::RawField(field, record.raw()));
+  return dbase::TrimBlanks(dbase::RawField(field, record.raw()));
 }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -39,7 +32,7 @@ bool IsYes(std::string_view text) { return SameLetters(text, "YES"); }
 // Hundredths of a stored number, rounded half away from zero; 0 when the field holds no
 // number. False for a blank field. Plain decimals are read exactly, digit by digit.
 bool ReadHundredths(std::string_view raw, int64_t* hundredths) {
-  const std::string_view text = Trimmed(raw);
+  const std::string_view text = dbase::TrimBlanks(raw);
   if (text.empty()) return false;
   size_t i = 0;
   const bool negative = text[0] == '-';
@@ -95,7 +88,7 @@ int PurchaseYear(std::string_view raw) {
 }  // namespace
 
 bool ReadYear(std::string_view text, YearReading* reading) {
-  text = Trimmed(text);
+  text = dbase::TrimBlanks(text);
   size_t digits = 0;
   int year = 0;
   while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
@@ -103,7 +96,7 @@ bool ReadYear(std::string_view text, YearReading* reading) {
     ++digits;
   }
   if (digits == 0 || digits > 5) return false;
-  const std::string_view era = Trimmed(text.substr(digits));
+  const std::string_view era = dbase::TrimBlanks(text.substr(digits));
   bool bc = false;
   if (SameLetters(era, "BC") || SameLetters(era, "BCE") || SameLetters(era, "B.C.")) {
     bc = true;
@@ -195,7 +188,7 @@ std::vector<TextGroup> CollectionStats::RawGroups::Sorted() const {
   std::map<std::string, Totals, std::less<>> merged;
   for (const Slot& slot : slots_) {
     if (!slot.used) continue;
-    Totals& totals = merged[std::string(Trimmed(slot.raw))];
+    Totals& totals = merged[std::string(dbase::TrimBlanks(slot.raw))];
     totals.coins += slot.totals.coins;
     totals.purchase_cents += slot.totals.purchase_cents;
     totals.market_cents += slot.totals.market_cents;

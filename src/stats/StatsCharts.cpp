@@ -2,6 +2,7 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QBuffer>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QFileInfo>
@@ -17,6 +18,8 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+
+#include "store/WholeFile.h"
 
 namespace stats {
 
@@ -218,10 +221,16 @@ void PaintChart(QChart& chart, QSizeF size, QPainter& painter, const QRectF& tar
 }
 
 bool SaveChart(QChart& chart, const QString& path) {
+  // Drawn in memory and written whole: a full disk leaves an earlier file of the name as it
+  // was, and is told, where the generators writing to the file say nothing.
   const QSizeF size(kSavedChartSize);
-  if (QFileInfo(path).suffix().compare(u"svg"_s, Qt::CaseInsensitive) == 0) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  const QString suffix = QFileInfo(path).suffix();
+  if (suffix.compare(u"svg"_s, Qt::CaseInsensitive) == 0) {
     QSvgGenerator svg;
-    svg.setFileName(path);
+    svg.setOutputDevice(&buffer);
     svg.setSize(kSavedChartSize);
     svg.setViewBox(QRect(QPoint(0, 0), kSavedChartSize));
     svg.setTitle(chart.title());
@@ -229,18 +238,18 @@ bool SaveChart(QChart& chart, const QString& path) {
     if (!painter.begin(&svg)) return false;
     PaintChart(chart, size, painter, QRectF(QPointF(0, 0), size));
     if (!painter.end()) return false;
-    // The generator says nothing when it cannot write: the file tells.
-    return QFileInfo(path).size() > 0;
+  } else {
+    QImage image(kSavedChartSize * 2, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing);
+      PaintChart(chart, size, painter, QRectF(QPointF(0, 0), size * 2));
+    }
+    const QByteArray format = suffix.isEmpty() ? QByteArray("png") : suffix.toLower().toLatin1();
+    if (!image.save(&buffer, format.constData())) return false;
   }
-  QImage image(kSavedChartSize * 2, QImage::Format_ARGB32);
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    PaintChart(chart, size, painter, QRectF(QPointF(0, 0), size * 2));
-  }
-  const QString suffix = QFileInfo(path).suffix();
-  return image.save(path, suffix.isEmpty() ? "PNG" : nullptr);
+  return !bytes.isEmpty() && !store::WriteWholeFile(path, bytes);
 }
 
 }  // namespace stats

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 
 #include "store/FieldTable.h"
+#include "ui/PlacedControls.h"
 #include "ui/SettingLook.h"
 #include "ui/WindowScaling.h"
 
@@ -35,22 +36,6 @@ constexpr std::array<int, 4> kBreakdownFields = {1, 0, 4, 9};  // Country, -, Co
 constexpr int kMainBackground = 0;
 constexpr int kMajorTitle = 1;
 constexpr int kMinorTitle = 2;
-
-QLabel* Label(const QString& text, const QString& name, const QRect& geometry, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  return label;
-}
-
-QPushButton* Button(const QString& text, const QString& name, const QRect& geometry,
-                    QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  button->setGeometry(geometry);
-  button->setAutoDefault(false);
-  return button;
-}
 
 ChartLook LookOfWindow(const ui::WindowLook& look) {
   ChartLook chart;
@@ -80,8 +65,7 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
                                  workspace.settings().misc.currency_format, workspace.intl())),
       chart_look_(LookOfWindow(look)) {
   setObjectName(u"TStatistics"_s);
-  search_on_ = workspace_.search_on();
-  const QString scope = search_on_ ? u"Search Result"_s : u"Whole Collection"_s;
+  const QString scope = workspace_.search_on() ? u"Search Result"_s : u"Whole Collection"_s;
   setWindowTitle(u"Statistics - "_s + scope);
   resize(kStatisticsSize);
   {
@@ -89,8 +73,9 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
     if (dbase::Table* table = workspace_.MyTable()) figures_ = CollectionStats::Collect(*table);
   }
 
-  TitleLabel = Label(scope + u": "_s + QFileInfo(workspace_.current_database_path()).fileName(),
-                     u"TitleLabel"_s, QRect(12, 8, 596, 20), this);
+  TitleLabel =
+      ui::PlacedLabel(scope + u": "_s + QFileInfo(workspace_.current_database_path()).fileName(),
+                      u"TitleLabel"_s, QRect(12, 8, 596, 20), this);
   ui::MarkHeading(*TitleLabel);
 
   // The totals in three columns of label and value.
@@ -101,9 +86,10 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
     const int row = i < 6 ? i % 3 : 0;
     const int left = kColumnLeft[column], top = 32 + row * 18;
     const QStringList& cells = totals.rows[i];
-    Label(cells[0] + u":"_s, u"TotalLabel%1"_s.arg(i + 1), QRect(left, top, 110, 18), this);
-    TotalValues[static_cast<size_t>(i)] =
-        Label(cells[1], u"TotalValue%1"_s.arg(i + 1), QRect(left + 110, top, 86, 18), this);
+    ui::PlacedLabel(cells[0] + u":"_s, u"TotalLabel%1"_s.arg(i + 1), QRect(left, top, 110, 18),
+                    this);
+    TotalValues[static_cast<size_t>(i)] = ui::PlacedLabel(cells[1], u"TotalValue%1"_s.arg(i + 1),
+                                                          QRect(left + 110, top, 86, 18), this);
     TotalValues[static_cast<size_t>(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     TotalValues[static_cast<size_t>(i)]->setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
@@ -113,11 +99,12 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
   TotalValues[6]->setGeometry(412, 50, 196, 18);
   QString notes = u"Wanted coins count only under Wanted."_s;
   if (const QString blanks = text_.Notes(figures_); !blanks.isEmpty()) notes += u"  "_s + blanks;
-  NotesLabel = Label(notes, u"NotesLabel"_s, QRect(12, 88, 596, 30), this);
+  NotesLabel = ui::PlacedLabel(notes, u"NotesLabel"_s, QRect(12, 88, 596, 30), this);
   NotesLabel->setWordWrap(true);
   NotesLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  auto* measure_label = Label(u"&Measure:"_s, u"MeasureLabel"_s, QRect(12, 414, 60, 22), this);
+  auto* measure_label =
+      ui::PlacedLabel(u"&Measure:"_s, u"MeasureLabel"_s, QRect(12, 414, 60, 22), this);
   MeasureCombo = new QComboBox(this);
   MeasureCombo->setObjectName(u"MeasureCombo"_s);
   MeasureCombo->setGeometry(72, 414, 124, 22);
@@ -158,11 +145,12 @@ TStatistics::TStatistics(store::Workspace& workspace, store::Dialogs& dialogs,
   ShowTable(kPurchaseYearPage, text_.PurchaseYears(figures_));
   ShowBreakdowns();
 
-  CopyButton = Button(u"&Copy"_s, u"CopyButton"_s, QRect(208, 412, 76, 28), this);
-  SaveChartButton = Button(u"&Save Chart"_s, u"SaveChartButton"_s, QRect(289, 412, 76, 28), this);
-  PrintButton = Button(u"&Print"_s, u"PrintButton"_s, QRect(370, 412, 76, 28), this);
-  HelpButton = Button(u"&Help"_s, u"HelpButton"_s, QRect(451, 412, 76, 28), this);
-  CloseButton = Button(u"C&lose"_s, u"CloseButton"_s, QRect(532, 412, 76, 28), this);
+  CopyButton = ui::PlacedButton(u"&Copy"_s, u"CopyButton"_s, QRect(208, 412, 76, 28), this);
+  SaveChartButton =
+      ui::PlacedButton(u"&Save Chart"_s, u"SaveChartButton"_s, QRect(289, 412, 76, 28), this);
+  PrintButton = ui::PlacedButton(u"&Print"_s, u"PrintButton"_s, QRect(370, 412, 76, 28), this);
+  HelpButton = ui::PlacedButton(u"&Help"_s, u"HelpButton"_s, QRect(451, 412, 76, 28), this);
+  CloseButton = ui::PlacedButton(u"C&lose"_s, u"CloseButton"_s, QRect(532, 412, 76, 28), this);
   connect(MeasureCombo, &QComboBox::currentIndexChanged, this, &TStatistics::ShowBreakdowns);
   // The value by year of purchase is money in both its lines, whatever the measure.
   connect(StatsTabs, &QTabWidget::currentChanged, this,

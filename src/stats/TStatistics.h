@@ -82,7 +82,6 @@ class TStatistics : public QDialog {
 
   // Summed once, when the window is made.
   CollectionFigures figures_;
-  bool search_on_ = false;
   bool presented_ = false;
 };
 

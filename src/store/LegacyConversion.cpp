@@ -2,16 +2,17 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <array>
 #include <memory>
 #include <string>
 
 #include "dbase/DbfFile.h"
 #include "dbase/Env.h"
+#include "dbase/FieldCodec.h"
 #include "store/CollectionTable.h"
 #include "store/DatabasePaths.h"
 #include "store/FieldTable.h"
+#include "store/WholeFile.h"
 
 namespace store {
 
@@ -60,12 +61,6 @@ constexpr int kQuantity = 12;
 constexpr int kComment = 13;
 constexpr int kYearApprox = 14;
 
-std::string_view Trim(std::string_view text) {
-  const size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
-}
-
 bool SameName(std::string_view stored, std::string_view wanted) {
   // dBase keeps at most 10 characters of a name.
   stored = stored.substr(0, 10);
@@ -102,12 +97,13 @@ void CopyText(const dbase::Table& from, int from_field, dbase::Table& to, int to
 
 // Steps shared by both layouts: the approximate-year flag and the era after the year.
 void SetYearFields(const dbase::Table& from, int year_bc, int year_approx, dbase::Table& to) {
-  const QString approx = QString::fromLatin1(Trim(from.GetText(year_approx))).toUpper();
+  const QString approx =
+      QString::fromLatin1(dbase::TrimBlanks(from.GetText(year_approx))).toUpper();
   to.SetText(kYearApprox, approx == u"ABOUT"_s ? "Yes" : "No");
   // The year as the new field holds it (cut to its width), then the era: "300" and "BC" give
   // "300 BC"; no era leaves the year as it was.
   const std::string year = to.GetText(kYear) + " " + from.GetText(year_bc);
-  to.SetText(kYear, Trim(year));
+  to.SetText(kYear, dbase::TrimBlanks(year));
 }
 
 // Opens the old table and appends a new record for each of its records, filled by `fill`.
@@ -174,14 +170,12 @@ std::optional<Journal> ReadJournal(const QString& path) {
 
 // Written whole and flushed to the disk, or not at all.
 void WriteJournal(const QString& path, const Journal& journal) {
-  QSaveFile file(path);
   const QByteArray text = (u"collection="_s + journal.collection + u"\nrecords="_s +
                            QString::number(journal.records) + u'\n')
                               .toUtf8();
-  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+  if (const std::optional<QString> why = WriteWholeFile(path, text)) {
     throw dbase::DatabaseError(
-        (u"The conversion journal "_s + path + u" could not be written: "_s + file.errorString())
-            .toStdString());
+        (u"The conversion journal "_s + path + u" could not be written: "_s + *why).toStdString());
   }
 }
 
@@ -203,7 +197,7 @@ std::optional<QDate> V1PurchaseDate(std::string_view day, std::string_view month
   }
   // Digits only, of the given counts; -1 otherwise.
   const auto number = [](std::string_view text, size_t min_digits, size_t max_digits) {
-    text = Trim(text);
+    text = dbase::TrimBlanks(text);
     if (text.size() < min_digits || text.size() > max_digits) return -1;
     int value = 0;
     for (const char c : text) {
@@ -215,7 +209,7 @@ std::optional<QDate> V1PurchaseDate(std::string_view day, std::string_view month
   const int d = number(day, 1, 2);
   const int m = number(month_text, 1, 2);
   int y = -1;
-  if (Trim(year).size() == 4) {
+  if (dbase::TrimBlanks(year).size() == 4) {
     y = number(year, 4, 4);
   } else if (const int yy = number(year, 1, 2); yy >= 0) {
     y = today.year() - ((today.year() - yy) % 100 + 100) % 100;

@@ -13,6 +13,7 @@
 #include <QShowEvent>
 #include <QTableWidget>
 
+#include "ui/PlacedControls.h"
 #include "ui/WindowScaling.h"
 
 namespace transfer {
@@ -25,30 +26,6 @@ constexpr QSize kExportSize(600, 420);
 constexpr int kColumnWidths[2] = {200, 100};
 constexpr int kGridWidth = 300 + 20;
 constexpr int kRows = store::kFieldCount;
-
-QPushButton* Button(const QString& text, const QString& name, const QRect& geometry,
-                    QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  button->setGeometry(geometry);
-  button->setAutoDefault(false);
-  return button;
-}
-
-QRadioButton* Radio(const QString& text, const QString& name, const QRect& geometry,
-                    QWidget* parent) {
-  auto* radio = new QRadioButton(text, parent);
-  radio->setObjectName(name);
-  radio->setGeometry(geometry);
-  return radio;
-}
-
-QLabel* Label(const QString& text, const QString& name, const QRect& geometry, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  return label;
-}
 
 QString Folder(const QString& last) {
   const QFileInfo info(last);
@@ -81,25 +58,26 @@ TMyExport::TMyExport(store::Workspace& workspace, store::Dialogs& dialogs,
   ExportGrid->installEventFilter(this);
 
   const int right = 12 + kGridWidth + 16;
-  Label(u"Field"_s, u"FieldLabel"_s, QRect(right, 12, 100, 18), this);
-  Label(u"Ordering"_s, u"OrderingLabel"_s, QRect(right, 30, 100, 18), this);
-  UpButton = Button(u"&Up"_s, u"UpButton"_s, QRect(right, 50, 76, 26), this);
-  DownButton = Button(u"&Down"_s, u"DownButton"_s, QRect(right + 80, 50, 76, 26), this);
+  ui::PlacedLabel(u"Field"_s, u"FieldLabel"_s, QRect(right, 12, 100, 18), this);
+  ui::PlacedLabel(u"Ordering"_s, u"OrderingLabel"_s, QRect(right, 30, 100, 18), this);
+  UpButton = ui::PlacedButton(u"&Up"_s, u"UpButton"_s, QRect(right, 50, 76, 26), this);
+  DownButton = ui::PlacedButton(u"&Down"_s, u"DownButton"_s, QRect(right + 80, 50, 76, 26), this);
   DefaultsButton =
-      Button(u"D&efaults"_s, u"DefaultsButton"_s, QRect(right + 164, 50, 76, 26), this);
+      ui::PlacedButton(u"D&efaults"_s, u"DefaultsButton"_s, QRect(right + 164, 50, 76, 26), this);
 
   auto* what = new QGroupBox(u"What to Export"_s, this);
   what->setObjectName(u"WhatGroup"_s);
   what->setGeometry(right, 84, 240, 70);
   ExportEntire =
-      Radio(u"Export Entire Database"_s, u"ExportEntire"_s, QRect(10, 20, 225, 22), what);
+      ui::PlacedRadio(u"Export Entire Database"_s, u"ExportEntire"_s, QRect(10, 20, 225, 22), what);
   ExportSearch =
-      Radio(u"Export Search Criteria"_s, u"ExportSearch"_s, QRect(10, 44, 225, 22), what);
+      ui::PlacedRadio(u"Export Search Criteria"_s, u"ExportSearch"_s, QRect(10, 44, 225, 22), what);
   auto* how = new QGroupBox(u"How To Export"_s, this);
   how->setObjectName(u"HowGroup"_s);
   how->setGeometry(right, 160, 240, 96);
-  AsciiFile = Radio(u"Ascii Delimited Text File"_s, u"AsciiFile"_s, QRect(10, 20, 225, 22), how);
-  DBaseFile = Radio(u"DBase File (DBF)"_s, u"DBaseFile"_s, QRect(10, 44, 225, 22), how);
+  AsciiFile =
+      ui::PlacedRadio(u"Ascii Delimited Text File"_s, u"AsciiFile"_s, QRect(10, 20, 225, 22), how);
+  DBaseFile = ui::PlacedRadio(u"DBase File (DBF)"_s, u"DBaseFile"_s, QRect(10, 44, 225, 22), how);
   FirstRow = new QCheckBox(u"&First Record Contains Field Names"_s, how);
   FirstRow->setObjectName(u"FirstRow"_s);
   FirstRow->setGeometry(10, 68, 225, 22);
@@ -111,16 +89,16 @@ TMyExport::TMyExport(store::Workspace& workspace, store::Dialogs& dialogs,
     FirstRow->setEnabled(on);
   });
 
-  auto* notes = Label(u"NOTES"_s, u"NotesHeading"_s, QRect(right, 262, 240, 18), this);
+  auto* notes = ui::PlacedLabel(u"NOTES"_s, u"NotesHeading"_s, QRect(right, 262, 240, 18), this);
   ui::MarkHeading(*notes);
-  QLabel* hint = Label(
+  QLabel* hint = ui::PlacedLabel(
       u"To have a field included in the export, select \"Yes\".  To exclude it, select \"No\".  "
       u"Double click on the field to toggle between Yes and No."_s,
       u"NotesLabel"_s, QRect(right, 280, 240, 64), this);
   hint->setWordWrap(true);
   hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  Label(u"Export Progress"_s, u"GaugeLabel"_s, QRect(12, 348, 120, 18), this);
+  ui::PlacedLabel(u"Export Progress"_s, u"GaugeLabel"_s, QRect(12, 348, 120, 18), this);
   MyGauge = new QProgressBar(this);
   MyGauge->setObjectName(u"MyGauge"_s);
   MyGauge->setGeometry(136, 348, kExportSize.width() - 148, 18);
@@ -129,9 +107,9 @@ TMyExport::TMyExport(store::Workspace& workspace, store::Dialogs& dialogs,
   MyGauge->setStyleSheet(u"QProgressBar::chunk { background-color: red; }"_s);
 
   StartExportButton =
-      Button(u"&Start Export"_s, u"StartExportButton"_s, QRect(120, 380, 120, 28), this);
-  ExitButton = Button(u"E&xit"_s, u"ExitButton"_s, QRect(256, 380, 100, 28), this);
-  HelpButton = Button(u"&Help"_s, u"HelpButton"_s, QRect(372, 380, 100, 28), this);
+      ui::PlacedButton(u"&Start Export"_s, u"StartExportButton"_s, QRect(120, 380, 120, 28), this);
+  ExitButton = ui::PlacedButton(u"E&xit"_s, u"ExitButton"_s, QRect(256, 380, 100, 28), this);
+  HelpButton = ui::PlacedButton(u"&Help"_s, u"HelpButton"_s, QRect(372, 380, 100, 28), this);
   connect(UpButton, &QPushButton::clicked, this, [this] { Move(-1); });
   connect(DownButton, &QPushButton::clicked, this, [this] { Move(1); });
   connect(DefaultsButton, &QPushButton::clicked, this, &TMyExport::Defaults);

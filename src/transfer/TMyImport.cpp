@@ -19,6 +19,7 @@
 #include "store/CollectionTable.h"
 #include "transfer/DelimitedReader.h"
 #include "transfer/ImportRun.h"
+#include "ui/PlacedControls.h"
 #include "ui/WindowScaling.h"
 
 namespace transfer {
@@ -31,22 +32,6 @@ constexpr QSize kImportSize(620, 420);
 constexpr int kColumnWidths[3] = {179, 179, 38};
 constexpr int kGridWidth = 400 + 20;
 constexpr QPoint kCountPlace(540, 96);
-
-QPushButton* Button(const QString& text, const QString& name, const QRect& geometry,
-                    QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  button->setGeometry(geometry);
-  button->setAutoDefault(false);
-  return button;
-}
-
-QLabel* Label(const QString& text, const QString& name, const QRect& geometry, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  return label;
-}
 
 QString Folder(const QString& last) {
   const QFileInfo info(last);
@@ -85,13 +70,13 @@ TMyImport::TMyImport(Kind kind, QString path, const QStringList& names, store::W
   ImportGrid->installEventFilter(this);
 
   const int right = 12 + kGridWidth + 20;
-  Label(u"Field"_s, u"FieldLabel"_s, QRect(right, 12, 100, 18), this);
-  Label(u"Alignment"_s, u"AlignmentLabel"_s, QRect(right, 30, 100, 18), this);
-  UpButton = Button(u"&Up"_s, u"UpButton"_s, QRect(right, 52, 80, 26), this);
-  DownButton = Button(u"&Down"_s, u"DownButton"_s, QRect(right + 84, 52, 80, 26), this);
-  Label(u"Import"_s, u"ImportHeading"_s, QRect(kCountPlace.x(), 60, 70, 18), this);
-  Label(u"Count"_s, u"CountHeading"_s, QRect(kCountPlace.x(), 76, 70, 18), this);
-  CountLabel = Label(QString(), u"CountLabel"_s, QRect(kCountPlace, QSize(70, 20)), this);
+  ui::PlacedLabel(u"Field"_s, u"FieldLabel"_s, QRect(right, 12, 100, 18), this);
+  ui::PlacedLabel(u"Alignment"_s, u"AlignmentLabel"_s, QRect(right, 30, 100, 18), this);
+  UpButton = ui::PlacedButton(u"&Up"_s, u"UpButton"_s, QRect(right, 52, 80, 26), this);
+  DownButton = ui::PlacedButton(u"&Down"_s, u"DownButton"_s, QRect(right + 84, 52, 80, 26), this);
+  ui::PlacedLabel(u"Import"_s, u"ImportHeading"_s, QRect(kCountPlace.x(), 60, 70, 18), this);
+  ui::PlacedLabel(u"Count"_s, u"CountHeading"_s, QRect(kCountPlace.x(), 76, 70, 18), this);
+  CountLabel = ui::PlacedLabel(QString(), u"CountLabel"_s, QRect(kCountPlace, QSize(70, 20)), this);
   ImportGauge = new QProgressBar(this);
   ImportGauge->setObjectName(u"ImportGauge"_s);
   ImportGauge->setGeometry(right, 124, 164, 20);
@@ -109,7 +94,7 @@ TMyImport::TMyImport(Kind kind, QString path, const QStringList& names, store::W
     SkipFirst->setEnabled(false);
   }
 
-  Label1 = Label(
+  Label1 = ui::PlacedLabel(
       u"Use the \"Up\" and \"Down\" buttons to match up the Quillbury fields with the Import "
       u"Fields.  Select \"Yes\"  to include it.  Double click on the \"USE\" field to toggle "
       u"between Yes and No."_s,
@@ -118,9 +103,12 @@ TMyImport::TMyImport(Kind kind, QString path, const QStringList& names, store::W
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   const int buttons_top = 330;
-  StartButton = Button(u"&Start Import"_s, u"StartButton"_s, QRect(12, buttons_top, 120, 28), this);
-  ExitButton = Button(u"E&xit"_s, u"ExitButton"_s, QRect(148, buttons_top, 100, 28), this);
-  HelpButton = Button(u"&Help"_s, u"HelpButton"_s, QRect(264, buttons_top, 100, 28), this);
+  StartButton =
+      ui::PlacedButton(u"&Start Import"_s, u"StartButton"_s, QRect(12, buttons_top, 120, 28), this);
+  ExitButton =
+      ui::PlacedButton(u"E&xit"_s, u"ExitButton"_s, QRect(148, buttons_top, 100, 28), this);
+  HelpButton =
+      ui::PlacedButton(u"&Help"_s, u"HelpButton"_s, QRect(264, buttons_top, 100, 28), this);
   connect(UpButton, &QPushButton::clicked, this, [this] { Move(-1); });
   connect(DownButton, &QPushButton::clicked, this, [this] { Move(1); });
   connect(StartButton, &QPushButton::clicked, this, &TMyImport::StartImport);
@@ -255,8 +243,8 @@ TImportFormat::TImportFormat(store::Workspace& workspace, store::Dialogs& dialog
   DBFFormat->setGeometry(12, 44, 250, 22);
   (workspace_.settings().database.import_file_type == 2 ? DBFFormat : AsciiDelimited)
       ->setChecked(true);
-  FileButton = Button(u"Select &File"_s, u"FileButton"_s, QRect(36, 110, 104, 28), this);
-  CancelButton = Button(u"&Cancel"_s, u"CancelButton"_s, QRect(160, 110, 104, 28), this);
+  FileButton = ui::PlacedButton(u"Select &File"_s, u"FileButton"_s, QRect(36, 110, 104, 28), this);
+  CancelButton = ui::PlacedButton(u"&Cancel"_s, u"CancelButton"_s, QRect(160, 110, 104, 28), this);
   connect(FileButton, &QPushButton::clicked, this, &TImportFormat::SelectFile);
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }

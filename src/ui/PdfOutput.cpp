@@ -1,7 +1,10 @@
 #include "ui/PdfOutput.h"
 
+#include <unistd.h>
+
 #include <QFile>
-#include <QTemporaryFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,13 +15,23 @@ namespace ui {
 using namespace Qt::Literals::StringLiterals;
 
 PdfOutput::PdfOutput(QString target) : target_(std::move(target)) {
-  QTemporaryFile scratch(target_ + u".XXXXXX"_s);
-  if (!scratch.open()) {
+  // Made as any new file of this user is (a temporary file would be its owner's alone, and
+  // so would the PDF once it took the target's name); one that replaces a file keeps that
+  // file's permissions.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString name =
+        target_ + u'.' + QString::number(QRandomGenerator::global()->generate(), 36);
+    QFile scratch(name);
+    if (scratch.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      scratch_ = name;
+      break;
+    }
     scratch_error_ = scratch.errorString();
-    return;
+    if (!QFileInfo::exists(name)) return;
   }
-  scratch.setAutoRemove(false);
-  scratch_ = scratch.fileName();
+  if (scratch_.isEmpty()) return;
+  const QFileInfo existing(target_);
+  if (existing.isFile()) QFile::setPermissions(scratch_, existing.permissions());
 }
 
 PdfOutput::~PdfOutput() {
@@ -31,6 +44,18 @@ std::optional<QString> PdfOutput::Finish() {
   if (!IsCompletePdf(scratch_)) {
     QFile::remove(scratch_);
     return u"the document could not be written whole (the disk may be full)"_s;
+  }
+  // On the disk before it takes the name, so that a power cut after the rename cannot leave
+  // an empty file where the earlier one was.
+  {
+    QFile written(scratch_);
+    if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0) {
+      const QString why =
+          written.isOpen() ? QString::fromLocal8Bit(std::strerror(errno)) : written.errorString();
+      written.close();
+      QFile::remove(scratch_);
+      return why;
+    }
   }
   // rename(2) replaces the target in one step; QFile::rename would refuse an existing one.
   if (std::rename(QFile::encodeName(scratch_).constData(),

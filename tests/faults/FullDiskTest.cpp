@@ -4,6 +4,7 @@
 // process whose files cannot grow (support/FullDisk.h).
 #include <gtest/gtest.h>
 
+#include <QChart>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include "reports/ReportGenerator.h"
 #include "reports/TPagePrinter.h"
 #include "reports/TPageRecorder.h"
+#include "stats/StatsCharts.h"
 #include "store/CollectionTable.h"
 #include "store/RecordingWorkspace.h"
 #include "support/FullDisk.h"
@@ -402,6 +404,30 @@ TEST(FullDiskTest, ABackupOrRestoreTellsOfTheFailureAndChangesNoFile) {
     EXPECT_EQ(told.contains(u"\n\n"_s), run.room_for_the_table) << told.toStdString();
     EXPECT_TRUE(Contents(folder) == before) << "a file changed, appeared or went";
     EXPECT_EQ(testing_support::CheckIndex((home + u"/MASTER.DBF"_s).toStdString()).fault, "");
+  }
+}
+
+// A chart saved on a full disk, as a drawing or as a picture: the save says it failed and an
+// earlier file of the name is left as it was, with nothing beside it.
+TEST(FullDiskTest, AChartSavedOnAFullDiskFailsAndKeepsTheEarlierFile) {
+  for (const char* name : {"CHART.SVG", "chart.png"}) {
+    SCOPED_TRACE(name);
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    const QString file = folder + u'/' + QString::fromLatin1(name);
+    WriteBytes(file, "an earlier chart\n");
+    const std::map<QString, QByteArray> before = Contents(folder);
+
+    QChart chart;
+    chart.setTitle(u"Coins by Decade"_s);
+    bool saved = true;
+    {
+      const testing_support::FullDiskHere full;
+      ASSERT_TRUE(full.ok());
+      saved = stats::SaveChart(chart, file);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(Contents(folder) == before) << "a file changed, appeared or went";
   }
 }
 

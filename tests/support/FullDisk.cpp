@@ -17,4 +17,16 @@ std::function<int(ParentLink&)> OnFullDisk(long limit, std::function<int(ParentL
   };
 }
 
+FullDiskHere::FullDiskHere() : handler_before_(std::signal(SIGXFSZ, SIG_IGN)) {
+  if (getrlimit(RLIMIT_FSIZE, &before_) != 0) return;
+  // Only the soft limit: the hard one stays, so the old limit can be put back.
+  const rlimit none{0, before_.rlim_max};
+  ok_ = setrlimit(RLIMIT_FSIZE, &none) == 0;
+}
+
+FullDiskHere::~FullDiskHere() {
+  if (ok_) setrlimit(RLIMIT_FSIZE, &before_);
+  std::signal(SIGXFSZ, handler_before_);
+}
+
 }  // namespace testing_support
